@@ -80,27 +80,6 @@ TextString JoinPath(const char* dir, const char* name) {
   return path;
 }
 
-// Full paths of the directory's *.pak files (directories left out), in
-// ascending lstrcmpiA order.
-std::vector<TextString> ListPaks(const char* dir) {
-  std::vector<TextString> paks;
-  const TextString pattern = JoinPath(dir, "*.pak");
-  archive_detail::ForEachFile(pattern.data, [&](const platform::FindData& found) {
-    paks.push_back(JoinPath(dir, found.fileName));
-    return true;
-  });
-  std::stable_sort(paks.begin(), paks.end(),
-                   [](const TextString& a, const TextString& b) { return platform::lstrcmpiA(a.data, b.data) < 0; });
-  return paks;
-}
-
-// The record matches when its name begins with key, letter case aside.
-bool NameMatches(const TextString& key, const TextString& name) {
-  const auto count = static_cast<std::size_t>(key.length);
-  if (key.data == nullptr || count == 0) return true;
-  return platform::CompareNoCaseBytes(key.data, name.data != nullptr ? name.data : "", count) == 0;
-}
-
 // Leaves the archive on nothing, with no record or name of the pak kept.
 void DiscardPak(OCArchive& archive) {
   archive.Close();
@@ -117,7 +96,7 @@ bool SearchVersion0(OCArchive& archive, const TextString& key, std::uint64_t fil
         !ReadNumber(archive, unused) || !ReadNumber(archive, entry.size)) {
       return false;
     }
-    if (!NameMatches(key, entry.name)) continue;
+    if (!PakNameMatches(key, entry.name.data)) continue;
     if (entry.dataOffset > kLargestOffset || std::uint64_t{entry.dataOffset} + entry.size > fileSize) return false;
     archive.openedName = entry.name;
     archive.Seek(static_cast<std::int32_t>(entry.dataOffset));
@@ -186,7 +165,7 @@ bool SearchPackedIndex(OCArchive& archive, const TextString& key, std::uint64_t 
   index.OpenMemory(block.pointer, header.indexSize);
   for (std::uint32_t i = 0; i < header.entryCount; ++i) {
     if (!RecordFits(index) || !entry.Read(index)) return false;
-    if (NameMatches(key, entry.name)) return OpenMatchedEntry(archive, fileSize);
+    if (PakNameMatches(key, entry.name.data)) return OpenMatchedEntry(archive, fileSize);
   }
   return false;
 }
@@ -216,13 +195,37 @@ bool SearchPak(OCArchive& archive, const char* path, const TextString& key) {
 
 }  // namespace
 
-std::int32_t SearchPakDirectory(OCArchive& archive, const char* directory, const char* name) {
+TextString PakSearchKey(const char* name) {
   TextString key;
   key.Assign(name != nullptr ? name : "");
   key.ReplaceAll("\\\\", "\\");
+  return key;
+}
+
+std::vector<TextString> PaksInSearchOrder(const char* directory) {
+  const TextString dir = TrimmedDirectory(directory);
+  std::vector<TextString> paks;
+  const TextString pattern = JoinPath(dir.data, "*.pak");
+  archive_detail::ForEachFile(pattern.data, [&](const platform::FindData& found) {
+    paks.push_back(JoinPath(dir.data, found.fileName));
+    return true;
+  });
+  std::stable_sort(paks.begin(), paks.end(),
+                   [](const TextString& a, const TextString& b) { return platform::lstrcmpiA(a.data, b.data) < 0; });
+  return paks;
+}
+
+bool PakNameMatches(const TextString& key, const char* name) {
+  const auto count = static_cast<std::size_t>(key.length);
+  if (key.data == nullptr || count == 0) return true;
+  return platform::CompareNoCaseBytes(key.data, name != nullptr ? name : "", count) == 0;
+}
+
+std::int32_t SearchPakDirectory(OCArchive& archive, const char* directory, const char* name) {
+  const TextString key = PakSearchKey(name);
   const TextString dir = TrimmedDirectory(directory);
   if (PathExists(dir.data) == 0) return 0;
-  for (const TextString& path : ListPaks(dir.data)) {
+  for (const TextString& path : PaksInSearchOrder(dir.data)) {
     if (SearchPak(archive, path.data, key)) return 1;
   }
   return 0;

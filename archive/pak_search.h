@@ -2,6 +2,9 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
+
+#include "text/text_string.h"
 
 class OCArchive;
 
@@ -12,3 +15,13 @@ class OCArchive;
 std::int32_t SearchPakDirectory(OCArchive& archive, const char* directory, const char* name);
 // 1 when path names an existing file or directory (and its drive answers).
 std::int32_t PathExists(const char* path);
+
+// The request as the search compares it: every doubled "\\" made one.
+TextString PakSearchKey(const char* name);
+// Full paths of the directory's *.pak files (directories left out), in the
+// order the search tries them: ascending lstrcmpiA. One trailing "\" of the
+// directory is dropped unless it is a root.
+std::vector<TextString> PaksInSearchOrder(const char* directory);
+// True when name begins with key, letter case aside, double-byte characters
+// compared whole; the empty key matches every name.
+bool PakNameMatches(const TextString& key, const char* name);

@@ -7,6 +7,7 @@
 
 #include "archive/oc_archive.h"
 #include "archive/pak_format.h"
+#include "archive/pak_search.h"
 #include "errors/oc_exception.h"
 #include "platform/platform.h"
 #include "text/text_string.h"
@@ -76,10 +77,9 @@ std::string SearchKey(const std::string& request, bool& wildcard) {
   const char* star = key.data != nullptr ? platform::FindChar(key.data, '*') : nullptr;
   wildcard = star != nullptr;
   const char* end = star != nullptr ? star : key.data + key.length;
-  std::string text = key.data != nullptr ? std::string(static_cast<const char*>(key.data), end) : "";
-  key.Assign(text.c_str());
-  key.ReplaceAll("\\\\", "\\");
-  return key.data != nullptr ? key.data : "";
+  const std::string text = key.data != nullptr ? std::string(static_cast<const char*>(key.data), end) : "";
+  const TextString searchKey = PakSearchKey(text.c_str());
+  return searchKey.data != nullptr ? searchKey.data : "";
 }
 
 std::vector<Candidate> LooseCandidates(const std::string& request, bool wildcard) {
@@ -103,23 +103,18 @@ std::vector<Candidate> LooseCandidates(const std::string& request, bool wildcard
 // Every record of the current directory's paks that the request matches, in
 // the order the game tries them.
 std::vector<Candidate> PakCandidates(const std::string& key, const Console& console) {
-  char buffer[512] = {};
-  platform::GetCurrentDirectoryA(sizeof buffer, buffer);
-  std::string directory = buffer;
-  if (!directory.empty() && platform::CharPrevA(directory.c_str(), directory.c_str() + directory.size())[0] == '\\') {
-    directory.pop_back();
-  }
-  std::vector<std::string> paks = ListFiles(directory + "\\*.pak", directory + "\\");
-  std::stable_sort(paks.begin(), paks.end(), [](const std::string& a, const std::string& b) {
-    return platform::lstrcmpiA(a.c_str(), b.c_str()) < 0;
-  });
+  char directory[512] = {};
+  platform::GetCurrentDirectoryA(sizeof directory, directory);
+  TextString searchKey;
+  searchKey.Assign(key.c_str());
   std::vector<Candidate> found;
-  for (const std::string& pakPath : paks) {
+  for (const TextString& pakText : PaksInSearchOrder(directory)) {
+    const std::string pakPath = pakText.data;
     try {
       PakFile pak(AnsiPath{pakPath});
       for (const PakRecord& record : pak.ReadIndex().records) {
         const char* name = record.entry.name.data != nullptr ? record.entry.name.data : "";
-        if (platform::CompareNoCaseBytes(key.c_str(), name, key.size()) == 0) {
+        if (PakNameMatches(searchKey, name)) {
           const bool packed = record.entry.header.version != 0 && record.entry.packed != 0;
           found.push_back({pakPath, name, record.entry.header.version, packed, record.entry.size});
         }
