@@ -221,6 +221,8 @@ bool PakNameMatches(const TextString& key, const char* name) {
   return platform::CompareNoCaseBytes(key.data, name != nullptr ? name : "", count) == 0;
 }
 
+std::string PakNameFold(const char* name) { return platform::FoldCase(name != nullptr ? name : ""); }
+
 std::int32_t SearchPakDirectory(OCArchive& archive, const char* directory, const char* name) {
   const TextString key = PakSearchKey(name);
   const TextString dir = TrimmedDirectory(directory);

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "text/text_string.h"
@@ -25,3 +26,6 @@ std::vector<TextString> PaksInSearchOrder(const char* directory);
 // True when name begins with key, letter case aside, double-byte characters
 // compared whole; the empty key matches every name.
 bool PakNameMatches(const TextString& key, const char* name);
+// name folded as PakNameMatches compares it: PakNameMatches(key, name) exactly
+// when PakNameFold(name) begins with PakNameFold(key.data).
+std::string PakNameFold(const char* name);

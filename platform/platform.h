@@ -81,6 +81,11 @@ char* FindFirstOfSet(const char* text, const char* set);
 // compare as units. Negative, 0 or positive.
 int CompareNoCase(const char* a, const char* b);
 int CompareNoCaseBytes(const char* a, const char* b, std::size_t count);
+// No Windows call: text with every character folded as the two comparisons
+// above fold it, byte lengths kept. CompareNoCaseBytes(key, name,
+// strlen(key)) == 0 exactly when FoldCase(name) begins with FoldCase(key), so
+// sorted folded texts find every name a key begins in one binary search.
+std::string FoldCase(const char* text);
 // lstrlenA, lstrcmpiA (the platform's case-insensitive collation).
 int lstrlenA(const char* text);
 int lstrcmpiA(const char* a, const char* b);
@@ -119,8 +124,7 @@ DWORD GetCurrentDirectoryA(DWORD size, char* buffer);
 bool CreateDirectoryA(const char* path);
 // GetVolumeInformationA(root, ...), reduced to what the pak search asks:
 // does the volume answer? POSIX has no drives and answers false.
-bool GetVolumeInformationA(const char* rootPath, DWORD* maximumComponentLength,
-                           DWORD* fileSystemFlags);
+bool GetVolumeInformationA(const char* rootPath, DWORD* maximumComponentLength, DWORD* fileSystemFlags);
 // fopen with a platform path (code page 932, either separator).
 std::FILE* OpenFile(const char* path, const char* mode);
 
@@ -135,8 +139,8 @@ bool VirtualFree(void* address);
 // GetPrivateProfileStringA. A file name without a directory is looked for in
 // the Windows directory (POSIX: $WINDIR, else /etc). Returns the number of
 // bytes copied, without the NUL; the value is cut to size - 1 bytes.
-DWORD GetPrivateProfileStringA(const char* section, const char* key, const char* defaultValue,
-                               char* buffer, DWORD size, const char* fileName);
+DWORD GetPrivateProfileStringA(const char* section, const char* key, const char* defaultValue, char* buffer, DWORD size,
+                               const char* fileName);
 
 // ---- Kernel objects ----
 
@@ -175,7 +179,6 @@ std::vector<std::string> CommandLineArguments(int argc, char** argv);
 // Runs a top-level window of class className titled title until it is closed,
 // or for at most holdSeconds when that is 0 or more. POSIX has no windows: it
 // waits holdSeconds (a negative count returns at once). Used by the demo engine.
-void RunEngineWindow(Instance instance, const char* className, const char* title,
-                     int showCommand, int holdSeconds);
+void RunEngineWindow(Instance instance, const char* className, const char* title, int showCommand, int holdSeconds);
 
 }  // namespace platform

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <string>
 
 namespace platform {
 
@@ -116,6 +117,16 @@ int CompareNoCaseBytes(const char* a, const char* b, std::size_t count) {
     count -= lengthA;
   }
   return 0;
+}
+
+std::string FoldCase(const char* text) {
+  std::string folded;
+  for (const char* p = text; *p != '\0'; p += CharLength(p)) {
+    const unsigned ch = FoldToLower(CharValue(p));
+    if (CharLength(p) == 2) folded.push_back(static_cast<char>(ch >> 8));
+    folded.push_back(static_cast<char>(ch & 0xFF));
+  }
+  return folded;
 }
 
 }  // namespace platform
