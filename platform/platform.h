@@ -181,4 +181,20 @@ std::vector<std::string> CommandLineArguments(int argc, char** argv);
 // waits holdSeconds (a negative count returns at once). Used by the demo engine.
 void RunEngineWindow(Instance instance, const char* className, const char* title, int showCommand, int holdSeconds);
 
+// ---- The tools' own operations (each more than one Windows call) ----
+
+// Fills buffer with size bytes from the system's secure random source
+// (RtlGenRandom on Windows, getrandom on POSIX). False when it fails.
+bool SecureRandomBytes(void* buffer, std::size_t size);
+
+// Opens utf8Url in the user's browser (ShellExecuteW on Windows, xdg-open on
+// POSIX) without waiting for it. False when it could not be started.
+bool OpenInBrowser(const std::string& utf8Url);
+
+// From this call on, Ctrl-C, a console's close and SIGTERM no longer end the
+// process: they release WaitForStopRequest instead.
+void CatchStopRequests();
+// Blocks until one of the requests CatchStopRequests catches arrives.
+void WaitForStopRequest();
+
 }  // namespace platform
