@@ -55,4 +55,11 @@ struct ResolveOptions {
 int RunCat(const ResolveOptions& options, const Console& console);
 int RunLocate(const ResolveOptions& options, const Console& console);
 
+struct ServeOptions {
+  std::string directory = ".";
+  int port = 0;  // 0: a free one
+  bool open = false;
+};
+int RunServe(const ServeOptions& options, const Console& console);
+
 }  // namespace paktool

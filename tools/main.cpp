@@ -107,6 +107,19 @@ int Run(int argc, char** argv) {
   AddQuiet(*locateCommand, quiet);
   locateCommand->callback([&] { result = RunLocate(locate, Console(quiet)); });
 
+  ServeOptions serve;
+  CLI::App* serveCommand = app.add_subcommand(
+      "serve",
+      "Show DIR in the browser as the game sees it: every name it can open and where it comes from, each pak, "
+      "previews and downloads. Read-only, on 127.0.0.1 only; the first line of stdout is the address with its "
+      "token. Ctrl-C stops.");
+  serveCommand->add_option("DIR", serve.directory, "The game's directory (default: the current one)");
+  serveCommand->add_option("--port", serve.port, "Port to listen on (default: a free one)")
+      ->check(CLI::Range(1, 65535));
+  serveCommand->add_flag("--open", serve.open, "Open the address in the system's browser");
+  AddQuiet(*serveCommand, quiet);
+  serveCommand->callback([&] { result = RunServe(serve, Console(quiet)); });
+
   try {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& error) {

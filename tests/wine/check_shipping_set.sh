@@ -7,7 +7,7 @@ set -u
 objdump=$1
 bin=$2
 status=0
-allowed='^(KERNEL32|USER32|msvcrt|ADVAPI32|SHELL32|GDI32)\.dll$'
+allowed='^(KERNEL32|USER32|msvcrt|ADVAPI32|SHELL32|GDI32|WS2_32)\.dll$'
 for exe in launcher.exe pak.exe system.dll; do
   if [ ! -f "$bin/$exe" ]; then
     echo "FAIL: $exe was not built"
