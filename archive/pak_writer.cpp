@@ -224,8 +224,8 @@ std::vector<std::uint8_t> BuildPak(const PakContents& contents) {
   std::vector<PakIndexEntry> records;
   std::vector<std::uint8_t> dataArea;
   for (const PakEntryContents& source : contents.entries) {
-    PreparedPakEntry entry =
-        PreparePakEntry(contents.version, source.name, source.data, source.packed, source.spare, contents.compressionLevel);
+    PreparedPakEntry entry = PreparePakEntry(contents.version, source.name, source.data, source.packed, source.spare,
+                                             contents.compressionLevel);
     if (dataArea.size() > kLargestDataStart) throw PakWriteError("pak data beyond 2 GiB: " + source.name);
     entry.record.dataOffset = static_cast<std::uint32_t>(dataArea.size());
     AppendBytes(dataArea, entry.bytes.data(), entry.bytes.size());

@@ -75,7 +75,7 @@ struct PakContents {
   std::string keyText;
   std::uint32_t sizeKey = 0;
   int compressionLevel = kPakDefaultCompression;  // entries and index
-  std::vector<PakEntryContents> entries;              // data in this order
+  std::vector<PakEntryContents> entries;          // data in this order
 };
 
 std::vector<std::uint8_t> BuildPak(const PakContents& contents);

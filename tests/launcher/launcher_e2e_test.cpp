@@ -337,7 +337,8 @@ std::string ProductPak(std::uint32_t version, bool packed, const std::string& ke
   contents.version = version;
   contents.keyText = keyText;
   contents.sizeKey = 0x5A17C3E9u;
-  contents.entries.push_back({.name = "script\\other.ini", .data = ToBytes("[他]\r\nname=Other\r\n"), .packed = packed});
+  contents.entries.push_back(
+      {.name = "script\\other.ini", .data = ToBytes("[他]\r\nname=Other\r\n"), .packed = packed});
   contents.entries.push_back({.name = "script\\product.ini", .data = ToBytes(LongProductFile()), .packed = packed});
   return ToText(BuildPak(contents));
 }
