@@ -3,9 +3,13 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <limits>
+#include <memory>
+#include <new>
 
+#include "archive/little_endian.h"
 #include "archive/oc_archive.h"
 #include "archive/pak_format.h"
 #include "encryption/cipher_registry.h"
@@ -13,9 +17,9 @@
 
 namespace {
 
-// TextString::Reserve works in signed 32 bits and rounds up to the next 64:
-// from here on it cannot make room.
-constexpr std::uint32_t kLargestText = 0x80000000u - 64u;
+struct FreeBlock {
+  void operator()(std::uint8_t* block) const { std::free(block); }
+};
 
 [[noreturn]] void ThrowDecompressionError() { throw OCErrorException("データ解凍に失敗しました。"); }
 
@@ -48,18 +52,22 @@ std::uint32_t OCArchive::Read(std::uint32_t count, void* buffer) {
     const std::uint64_t left = BytesLeft();
     const std::uint32_t n = static_cast<std::uint32_t>(std::min<std::uint64_t>(count, left));
     if (n != 0) std::memcpy(buffer, memoryCursor, n);
+    // A stored entry of a pak held in memory: deciphered as from the file.
+    if (inPak != 0 && entryPacked == 0) DecipherStored(buffer, n);
     memoryCursor += n;
     position += n;
     return n;
   }
   if (!file) return 0;
   const std::uint32_t n = static_cast<std::uint32_t>(std::fread(buffer, 1, count, file.get()));
-  if (inPak != 0 && entryPacked == 0) {
-    DecryptChunk(entry->header.version, static_cast<std::uint8_t*>(buffer), static_cast<std::int32_t>(position),
-                 static_cast<std::int32_t>(n), entry->name.data);
-  }
+  if (inPak != 0 && entryPacked == 0) DecipherStored(buffer, n);
   position += n;
   return n;
+}
+
+void OCArchive::DecipherStored(void* buffer, std::uint32_t count) {
+  DecryptChunk(entry->header.version, static_cast<std::uint8_t*>(buffer), static_cast<std::int32_t>(position),
+               static_cast<std::int32_t>(count), entry->name.data);
 }
 
 void OCArchive::Seek(std::int32_t offset) {
@@ -82,8 +90,8 @@ void OCArchive::Seek(std::int32_t offset) {
 }
 
 std::uint32_t OCArchive::Size() {
-  if (inMemory != 0) return memorySize;
   if (inPak != 0) return entry->size;
+  if (inMemory != 0) return memorySize;
   if (!file) return 0;
   std::FILE* stream = file.get();
   const long current = std::ftell(stream);
@@ -127,6 +135,64 @@ void OCArchive::OpenMemory(const void* block, std::uint32_t size) {
   memoryCursor = memoryBase;
   ownsMemory = 0;
   memorySize = size;
+  memoryPak_ = memoryBase;
+  memoryPakSize_ = size;
+}
+
+void OCArchive::EnterStoredEntry(std::uint32_t dataStart) {
+  LeaveEntry();
+  Seek(static_cast<std::int32_t>(dataStart));
+  if (inMemory != 0) {
+    // A pak in memory: the entry's data is what follows its start, so reads
+    // run on past the entry's end as they do in the file.
+    memorySize -= static_cast<std::uint32_t>(memoryCursor - memoryBase);
+    memoryBase = memoryCursor;
+  }
+  baseOffset = dataStart;
+  openedName = entry->name;
+  inPak = 1;
+  entryPacked = 0;
+  position = 0;
+}
+
+bool OCArchive::EnterPackedEntry(std::uint32_t dataStart) {
+  LeaveEntry();
+  Seek(static_cast<std::int32_t>(dataStart));
+  baseOffset = dataStart;
+  openedName = entry->name;
+  inPak = 1;
+  // Set before the stream is read, so that Read passes it on as stored.
+  entryPacked = entry->packed;
+  const std::uint32_t size = entry->size;
+  std::unique_ptr<std::uint8_t, FreeBlock> block(static_cast<std::uint8_t*>(std::malloc(std::max(size, 1u))));
+  if (!block) throw std::bad_alloc();
+  if (ReadPacked(entry->packedSize, block.get(), size) != size) {
+    LeaveEntry();
+    return false;
+  }
+  DecipherInflatedEntry(*entry, block.get());
+  ownsMemory = 1;
+  memoryBase = block.release();
+  memoryCursor = memoryBase;
+  memorySize = size;
+  baseOffset = 0;
+  inMemory = 1;
+  position = 0;
+  return true;
+}
+
+void OCArchive::LeaveEntry() {
+  if (inPak == 0) return;
+  if (inMemory != 0 && ownsMemory != 0) std::free(memoryBase);
+  ownsMemory = 0;
+  inPak = 0;
+  entryPacked = 0;
+  baseOffset = 0;
+  inMemory = memoryPak_ != nullptr ? 1 : 0;
+  memoryBase = memoryPak_;
+  memoryCursor = memoryPak_;
+  memorySize = memoryPakSize_;
+  Seek(0);
 }
 
 std::uint32_t OCArchive::ReadPacked(std::uint32_t packedLength, void* block, std::uint32_t capacity) {
@@ -163,7 +229,7 @@ std::uint32_t OCArchive::ReadPacked(std::uint32_t packedLength, void* block, std
 void OCArchive::ReadWhole(TextString& text) {
   text.Clear();
   const std::uint32_t size = Size();
-  if (size >= kLargestText) return;
+  if (size > TextString::kLargestText) return;
   text.Reserve(static_cast<std::int32_t>(size));
   if (text.data == nullptr) return;
   // The NUL goes after what really came, so a short read leaves no stale
@@ -175,13 +241,12 @@ bool OCArchive::ReadLengthPrefixed(TextString& text) {
   text.Clear();
   std::uint8_t raw[4] = {};
   const std::uint32_t got = Read(sizeof raw, raw);
-  const std::uint32_t count = static_cast<std::uint32_t>(raw[0]) | static_cast<std::uint32_t>(raw[1]) << 8 |
-                              static_cast<std::uint32_t>(raw[2]) << 16 | static_cast<std::uint32_t>(raw[3]) << 24;
+  const std::uint32_t count = LoadLittleEndian32(raw);
   if (got != sizeof raw) return false;
   if (count == 0) return true;
   // The count is checked against the bytes really there before anything is
   // allocated for it.
-  if (count >= kLargestText || count > BytesLeft()) {
+  if (count > TextString::kLargestText || count > BytesLeft()) {
     SkipToEnd();
     return false;
   }

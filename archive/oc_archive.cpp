@@ -163,6 +163,8 @@ void OCArchive::Close() {
     memoryBase = nullptr;
   }
   memorySize = 0;
+  memoryPak_ = nullptr;
+  memoryPakSize_ = 0;
   inMemory = 0;
   inPak = 0;
   entryPacked = 0;

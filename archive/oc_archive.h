@@ -69,9 +69,26 @@ class OCArchive {
   // nothing is open or the end is unknown).
   std::uint64_t BytesLeft();
 
-  // Makes the archive stand on a block in memory (not owned), as the pak
-  // search does for an inflated index.
+  // Makes the archive stand on a block in memory (not owned): an inflated
+  // index, as the pak search reads it, or a whole pak, whose entries can then
+  // be entered as those of a pak opened on disk.
   void OpenMemory(const void* block, std::uint32_t size);
+
+  // Entering the entry that *entry describes, in the pak the archive stands
+  // on (a disk file, or a pak in memory); dataStart is where its data lies,
+  // already checked against the pak. openedName becomes the entry's name and
+  // position 0, as the pak search leaves a match.
+  // Stored: reads come from the pak from dataStart on, deciphered as they go.
+  void EnterStoredEntry(std::uint32_t dataStart);
+  // Packed: the entry->packedSize bytes at dataStart are inflated whole into
+  // a block of entry->size bytes that the archive owns, and deciphered there.
+  // Returns false, back on the pak, when the stream ends short of entry->size
+  // bytes (the block would hold bytes that were never written). Throws
+  // ReadPacked's decompression error and std::bad_alloc.
+  bool EnterPackedEntry(std::uint32_t dataStart);
+  // From an entry back to the pak it lies in, read as a plain file from
+  // offset 0; nothing happens when the archive stands on no entry.
+  void LeaveEntry();
 
   // The open stream's stdio buffer, kept for the archive's life: the default
   // one makes every 4 KiB read a system call. Declared before file, so the
@@ -97,6 +114,11 @@ class OCArchive {
   static std::vector<TextString> extraPakDirectories;
 
  private:
+  // The block OpenMemory put the archive on, kept while its entries are
+  // entered and left.
+  std::uint8_t* memoryPak_ = nullptr;
+  std::uint32_t memoryPakSize_ = 0;
+
   // One attempt at the request in requestName: disk, wildcard, then paks.
   void Resolve(const char* path, const char* mode, bool writing, std::int32_t flags);
   // Opens the first file (not directory) that the wildcard in requestName
@@ -107,4 +129,6 @@ class OCArchive {
   void OpenOnDisk(const char* path, const char* mode);
   void SearchPaks(const char* name, std::int32_t flags);
   void SkipToEnd();
+  // Deciphers count bytes just read from a stored entry at position.
+  void DecipherStored(void* buffer, std::uint32_t count);
 };

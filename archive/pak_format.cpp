@@ -1,19 +1,15 @@
 // Reading pak headers and index records, and the arithmetic of where data lies.
 #include "archive/pak_format.h"
 
+#include <algorithm>
 #include <cstring>
+#include <iterator>
 
+#include "archive/little_endian.h"
 #include "archive/oc_archive.h"
 #include "encryption/cipher_registry.h"
 
 namespace {
-
-constexpr std::uint32_t kVersion0HeaderSize = 8;
-
-std::uint32_t LittleEndian(const std::uint8_t* p) {
-  return static_cast<std::uint32_t>(p[0]) | static_cast<std::uint32_t>(p[1]) << 8 |
-         static_cast<std::uint32_t>(p[2]) << 16 | static_cast<std::uint32_t>(p[3]) << 24;
-}
 
 bool ReadExactly(OCArchive& stream, void* buffer, std::uint32_t count) { return stream.Read(count, buffer) == count; }
 
@@ -21,7 +17,7 @@ bool ReadExactly(OCArchive& stream, void* buffer, std::uint32_t count) { return 
 bool ReadNumber(OCArchive& stream, std::uint32_t& value) {
   std::uint8_t bytes[4] = {};
   if (!ReadExactly(stream, bytes, 4)) return false;
-  value = LittleEndian(bytes);
+  value = LoadLittleEndian32(bytes);
   return true;
 }
 
@@ -32,7 +28,7 @@ bool ReadEnciphered(OCArchive& stream, const IEncryption& cipher, std::uint32_t 
   if (!ReadExactly(stream, stored, 4)) return false;
   std::uint8_t plain[4] = {};
   cipher.Transform(plain, stored, 4, key, 0);
-  value = LittleEndian(plain);
+  value = LoadLittleEndian32(plain);
   return true;
 }
 
@@ -68,10 +64,16 @@ bool PakHeader::Read(OCArchive& stream) {
 }
 
 std::uint32_t PakHeader::KeyTextKey() const {
-  // keyText need not hold a NUL; all 256 bytes are then the key text.
+  // MakeKey wants a terminated text, which keyText need not hold.
   char text[sizeof keyText + 1] = {};
-  std::memcpy(text, keyText, sizeof keyText);
+  const std::string_view key = KeyText();
+  std::memcpy(text, key.data(), key.size());
   return CipherOf(version).MakeKey(text);
+}
+
+std::string_view PakHeader::KeyText() const {
+  const std::uint8_t* end = std::find(std::begin(keyText), std::end(keyText), 0);
+  return std::string_view(reinterpret_cast<const char*>(keyText), static_cast<std::size_t>(end - keyText));
 }
 
 PakIndexEntry::~PakIndexEntry() = default;
@@ -88,11 +90,11 @@ bool PakIndexEntry::Read(OCArchive& stream) {
   if (!ReadExactly(stream, stored, sizeof stored)) return false;
   std::uint8_t plain[20] = {};
   CipherRegistry::Entry(2).Transform(plain, stored, sizeof stored, NameKey(), 0);
-  dataOffset = LittleEndian(plain);
-  size = LittleEndian(plain + 4);
-  spare = LittleEndian(plain + 8);
-  packed = LittleEndian(plain + 12);
-  packedSize = LittleEndian(plain + 16);
+  dataOffset = LoadLittleEndian32(plain);
+  size = LoadLittleEndian32(plain + 4);
+  spare = LoadLittleEndian32(plain + 8);
+  packed = LoadLittleEndian32(plain + 12);
+  packedSize = LoadLittleEndian32(plain + 16);
   return true;
 }
 
@@ -100,13 +102,28 @@ std::uint32_t PakIndexEntry::NameKey() const {
   return CipherOf(header.version).MakeKey(name.data != nullptr ? name.data : "");
 }
 
-std::uint32_t PakHeaderSize(std::uint32_t version) { return version >= 2 && version <= 4 ? 276u : 16u; }
+bool PakIndexEntry::IsPacked() const { return header.version != 0 && packed != 0; }
 
-std::uint32_t PakIndexStart(std::uint32_t version) {
-  return version == 0 ? kVersion0HeaderSize : PakHeaderSize(version);
+std::uint32_t PakHeaderSize(std::uint32_t version) {
+  switch (version) {
+    case 0:
+      return 8;
+    case 1:
+      return 16;
+    case 2:
+    case 3:
+    case 4:
+      return 276;
+    default:
+      return 4;
+  }
 }
 
 std::uint32_t PakDataStart(const PakHeader& header, const PakIndexEntry& entry) {
   if (header.version == 0) return entry.dataOffset;
   return PakHeaderSize(header.version) + header.packedIndexSize + entry.dataOffset;
+}
+
+void DecipherInflatedEntry(const PakIndexEntry& entry, std::uint8_t* data) {
+  DecryptWhole(entry.header.version, data, static_cast<std::int32_t>(entry.size), entry.name.data);
 }

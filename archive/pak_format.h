@@ -40,6 +40,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string_view>
 
 #include "text/text_string.h"
 
@@ -63,6 +64,9 @@ class PakHeader {
   // cipher of version; 0 for versions 0 to 2. Throws
   // OCArchive::OCCantFoundEncryptionVertionException above version 4.
   std::uint32_t KeyTextKey() const;
+  // The key text: keyText up to its first NUL, all 256 bytes when it holds
+  // none.
+  std::string_view KeyText() const;
 
   std::uint32_t version = 4;
   std::uint32_t entryCount = 0;
@@ -88,6 +92,9 @@ class PakIndexEntry {
   // K: MakeKey of name by the cipher of header.version; 0 for versions 0 to
   // 2. Throws OCArchive::OCCantFoundEncryptionVertionException above version 4.
   std::uint32_t NameKey() const;
+  // True when the entry's data is a zlib stream; version 0 has no packed
+  // entries, whatever packed says.
+  bool IsPacked() const;
 
   TextString name;
   std::uint32_t dataOffset = 0;
@@ -98,10 +105,16 @@ class PakIndexEntry {
   PakHeader header;
 };
 
-// 276 for pak versions 2 to 4, 16 for the others.
+// Bytes of the header as stored, where the index begins: 8 for version 0, 16
+// for version 1, 276 for versions 2 to 4; 4 (the version alone) above 4.
 std::uint32_t PakHeaderSize(std::uint32_t version);
-// Offset of the index in a pak of version 0 to 4: 8 for version 0 (its plain
-// records), else the header size (the packed index).
-std::uint32_t PakIndexStart(std::uint32_t version);
 // Absolute offset of an entry's data in its pak (32-bit arithmetic).
 std::uint32_t PakDataStart(const PakHeader& header, const PakIndexEntry& entry);
+// Deciphers, in place, the entry.size bytes that a packed entry's stream
+// inflated to, as every reader of the format must.
+void DecipherInflatedEntry(const PakIndexEntry& entry, std::uint8_t* data);
+
+// Deflate's largest expansion: a 258-byte match costs at least about 2 bits,
+// so a stream of n bytes inflates to at most about n * 1032 bytes. A size
+// beyond that cannot come from the stream, and nothing is allocated for it.
+inline constexpr std::uint64_t kDeflateMaxRatio = 1032;

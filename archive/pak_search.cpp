@@ -5,48 +5,15 @@
 #include "archive/pak_search.h"
 
 #include <algorithm>
-#include <cstdlib>
-#include <limits>
-#include <memory>
-#include <new>
 #include <vector>
 
 #include "archive/file_listing.h"
 #include "archive/oc_archive.h"
-#include "archive/page_block.h"
 #include "archive/pak_format.h"
-#include "encryption/cipher_registry.h"
+#include "archive/pak_index_reader.h"
 #include "platform/platform.h"
 
 namespace {
-
-// Deflate cannot expand less than this much: 258 bytes per 2-bit code at
-// best, so no stream of n bytes inflates to more than n * 1032.
-constexpr std::uint64_t kMaxInflateRatio = 1032;
-// The archive seeks with a signed 32-bit offset and deciphers with a signed
-// 32-bit length.
-constexpr std::uint64_t kLargestOffset = std::numeric_limits<std::int32_t>::max();
-// Bytes after the name in a record of versions 1-4: five numbers.
-constexpr std::uint64_t kRecordNumbersSize = 20;
-
-struct FreeBlock {
-  void operator()(std::uint8_t* block) const { std::free(block); }
-};
-
-std::uint32_t LittleEndian32(const std::uint8_t* bytes) {
-  return static_cast<std::uint32_t>(bytes[0]) | static_cast<std::uint32_t>(bytes[1]) << 8 |
-         static_cast<std::uint32_t>(bytes[2]) << 16 | static_cast<std::uint32_t>(bytes[3]) << 24;
-}
-
-bool ReadNumber(OCArchive& archive, std::uint32_t& value) {
-  std::uint8_t raw[4];
-  if (archive.Read(sizeof raw, raw) != sizeof raw) return false;
-  value = LittleEndian32(raw);
-  return true;
-}
-
-// Bytes a header of version takes in the file (versions 0-4).
-std::uint64_t HeaderBytes(std::uint32_t version) { return version == 0 ? 8 : PakHeaderSize(version); }
 
 bool EndsWithSeparator(const char* text) {
   if (text == nullptr || *text == '\0') return false;
@@ -87,85 +54,17 @@ void DiscardPak(OCArchive& archive) {
   *archive.entry = PakIndexEntry();
 }
 
-// Version 0: records straight from the pak file, data at absolute offsets.
-bool SearchVersion0(OCArchive& archive, const TextString& key, std::uint64_t fileSize) {
+// The records of the pak the archive stands on, read into its entry until one
+// matches key; true when the archive was left on that entry. A pak refused on
+// the way, or whose matching record cannot be entered, holds no name.
+bool FindInPak(OCArchive& archive, const TextString& key) {
+  PakIndexReader reader(archive);
+  if (!reader.ReadHeader()) return false;
   PakIndexEntry& entry = *archive.entry;
-  for (std::uint32_t i = 0; i < entry.header.entryCount; ++i) {
-    std::uint32_t unused = 0;
-    if (!archive.ReadLengthPrefixed(entry.name) || !ReadNumber(archive, entry.dataOffset) ||
-        !ReadNumber(archive, unused) || !ReadNumber(archive, entry.size)) {
-      return false;
-    }
-    if (!PakNameMatches(key, entry.name.data)) continue;
-    if (entry.dataOffset > kLargestOffset || std::uint64_t{entry.dataOffset} + entry.size > fileSize) return false;
-    archive.openedName = entry.name;
-    archive.Seek(static_cast<std::int32_t>(entry.dataOffset));
-    archive.baseOffset = entry.dataOffset;
-    archive.inPak = 1;
-    return true;
-  }
-  return false;
-}
-
-// True when the next record of index lies whole inside it.
-bool RecordFits(OCArchive& index) {
-  const std::uint64_t left = index.BytesLeft();
-  if (left < 4) return false;
-  const std::uint64_t nameLength = LittleEndian32(index.memoryCursor);
-  return nameLength <= left - 4 && left - 4 - nameLength >= kRecordNumbersSize;
-}
-
-// Puts the archive on the matched record of a version 1-4 pak; false when the
-// record's data does not lie inside the file or does not inflate to its size.
-bool OpenMatchedEntry(OCArchive& archive, std::uint64_t fileSize) {
-  PakIndexEntry& entry = *archive.entry;
-  const PakHeader& header = entry.header;
-  const std::uint64_t start = std::uint64_t{PakHeaderSize(header.version)} + header.packedIndexSize + entry.dataOffset;
-  const std::uint64_t storedBytes = entry.packed != 0 ? entry.packedSize : entry.size;
-  if (start > kLargestOffset || start + storedBytes > fileSize) return false;
-  if (entry.packed != 0 &&
-      (entry.size > kLargestOffset || entry.size > std::uint64_t{entry.packedSize} * kMaxInflateRatio)) {
-    return false;
-  }
-  const std::uint32_t dataStart = PakDataStart(header, entry);
-  archive.Seek(static_cast<std::int32_t>(dataStart));
-  archive.baseOffset = dataStart;
-  archive.openedName = entry.name;
-  archive.inPak = 1;
-  archive.entryPacked = entry.packed;
-  if (entry.packed == 0) return true;
-
-  std::unique_ptr<std::uint8_t, FreeBlock> block(static_cast<std::uint8_t*>(std::malloc(std::max(entry.size, 1u))));
-  if (!block) throw std::bad_alloc();
-  // The stream as stored (entryPacked keeps Read from deciphering it); the
-  // inflated bytes are deciphered as a whole.
-  if (archive.ReadPacked(entry.packedSize, block.get(), entry.size) != entry.size) return false;
-  DecryptWhole(header.version, block.get(), static_cast<std::int32_t>(entry.size), entry.name.data);
-  archive.ownsMemory = 1;
-  archive.memoryBase = block.release();
-  archive.memoryCursor = archive.memoryBase;
-  archive.memorySize = entry.size;
-  archive.baseOffset = 0;
-  archive.inMemory = 1;
-  return true;
-}
-
-// Versions 1-4: the index is inflated whole into committed pages and its
-// records are read from there.
-bool SearchPackedIndex(OCArchive& archive, const TextString& key, std::uint64_t fileSize) {
-  PakIndexEntry& entry = *archive.entry;
-  const PakHeader header = entry.header;
-  if (header.packedIndexSize > fileSize - PakHeaderSize(header.version)) return false;
-  if (header.indexSize == 0 || header.indexSize > std::uint64_t{header.packedIndexSize} * kMaxInflateRatio) {
-    return false;
-  }
-  const PageBlock block(header.indexSize);
-  if (archive.ReadPacked(header.packedIndexSize, block.pointer, header.indexSize) != header.indexSize) return false;
-  OCArchive index;
-  index.OpenMemory(block.pointer, header.indexSize);
-  for (std::uint32_t i = 0; i < header.entryCount; ++i) {
-    if (!RecordFits(index) || !entry.Read(index)) return false;
-    if (PakNameMatches(key, entry.name.data)) return OpenMatchedEntry(archive, fileSize);
+  entry.header = reader.header();
+  if (!reader.StartRecords()) return false;
+  while (reader.Next(entry)) {
+    if (PakNameMatches(key, entry.name.data)) return reader.Enter(entry);
   }
   return false;
 }
@@ -175,20 +74,7 @@ bool SearchPackedIndex(OCArchive& archive, const TextString& key, std::uint64_t 
 bool SearchPak(OCArchive& archive, const char* path, const TextString& key) {
   *archive.entry = PakIndexEntry();
   // A pak is a file on disk: it is never itself looked for in the paks.
-  if (archive.Open(path, OCArchive::ModeRead | OCArchive::FlagDiskOnly) == 0) {
-    DiscardPak(archive);
-    return false;
-  }
-  const std::uint64_t fileSize = archive.BytesLeft();
-  PakHeader header;
-  const bool headerRead = header.Read(archive);
-  if (!headerRead || header.version > 4 || fileSize < HeaderBytes(header.version)) {
-    DiscardPak(archive);
-    return false;
-  }
-  archive.entry->header = header;
-  const bool found =
-      header.version == 0 ? SearchVersion0(archive, key, fileSize) : SearchPackedIndex(archive, key, fileSize);
+  const bool found = archive.Open(path, OCArchive::ModeRead | OCArchive::FlagDiskOnly) != 0 && FindInPak(archive, key);
   if (!found) DiscardPak(archive);
   return found;
 }

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <limits>
 
+#include "archive/little_endian.h"
 #include "encryption/cipher_registry.h"
 
 namespace {
@@ -15,7 +16,9 @@ constexpr std::uint64_t kLargestDataStart = std::numeric_limits<std::int32_t>::m
 constexpr std::uint64_t kLargestBlock = std::numeric_limits<std::int32_t>::max();
 
 void AppendNumber(std::vector<std::uint8_t>& out, std::uint32_t value) {
-  for (int shift = 0; shift < 32; shift += 8) out.push_back(static_cast<std::uint8_t>(value >> shift));
+  std::uint8_t bytes[4];
+  StoreLittleEndian32(bytes, value);
+  out.insert(out.end(), bytes, bytes + sizeof bytes);
 }
 
 void AppendBytes(std::vector<std::uint8_t>& out, const void* bytes, std::size_t count) {
@@ -191,7 +194,7 @@ std::vector<std::uint8_t> BuildPakHead(PakHeader& header, const std::vector<PakI
   // Version 0's index is plain, so the data area starts after it; the other
   // versions' data area starts after the packed index and offsets are relative.
   const std::uint64_t dataAreaStart =
-      header.version == 0 ? PakIndexStart(0) + Version0IndexSize(records) : std::uint64_t{0};
+      header.version == 0 ? PakHeaderSize(0) + Version0IndexSize(records) : std::uint64_t{0};
   if (dataAreaStart > kLargestDataStart) throw PakWriteError("index too large");
   std::vector<std::uint8_t> index;
   for (const PakIndexEntry& record : records) {

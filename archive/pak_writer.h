@@ -59,7 +59,7 @@ PakIndexEntry PreparePakEntry(std::uint32_t version, std::string_view name, std:
 // used. Throws PakWriteError when an entry's data would start at or beyond 2^31 bytes, where the archive cannot seek.
 std::vector<std::uint8_t> BuildPakHead(PakHeader& header, const std::vector<PakIndexEntry>& records, int level);
 
-// The header bytes as stored (8 for version 0, else PakHeaderSize).
+// The header bytes as stored (PakHeaderSize of its version).
 std::vector<std::uint8_t> EncodePakHeader(const PakHeader& header);
 
 // A whole pak in memory.

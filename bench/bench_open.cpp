@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "archive/little_endian.h"
 #include "archive/oc_archive.h"
 #include "archive/page_block.h"
 #include "archive/pak_format.h"
@@ -34,11 +35,6 @@ std::string RecordName(unsigned number) {
   char name[128];
   std::snprintf(name, sizeof name, kNamePatterns[number % std::size(kNamePatterns)], number);
   return name;
-}
-
-std::uint32_t LittleEndian32(const std::uint8_t* bytes) {
-  return static_cast<std::uint32_t>(bytes[0]) | static_cast<std::uint32_t>(bytes[1]) << 8 |
-         static_cast<std::uint32_t>(bytes[2]) << 16 | static_cast<std::uint32_t>(bytes[3]) << 24;
 }
 
 // A directory holding one pak of count small stored entries, and what the
@@ -115,7 +111,7 @@ void RegisterOpen(unsigned count) {
           const std::uint8_t* const end = record + length;
           const std::uint8_t* match = nullptr;
           for (std::uint32_t i = 0; i < pak.header.entryCount && end - record >= 4; ++i) {
-            const std::uint32_t nameLength = LittleEndian32(record);
+            const std::uint32_t nameLength = LoadLittleEndian32(record);
             record += 4;
             if (nameLength + std::size_t{20} > static_cast<std::size_t>(end - record)) break;
             if (nameLength >= keyLength && std::memcmp(record, key, keyLength) == 0) {

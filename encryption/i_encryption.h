@@ -11,8 +11,10 @@ class IEncryption {
   class OCVersionDiffelentException {};
 
   virtual ~IEncryption();
-  // dst[0..length) = src XOR key bytes chosen by the cipher's rule; phase is
-  // the entry position of the run's first byte modulo 4. dst may equal src.
+  // The two XOR ciphers: dst[0..length) = src XOR key bytes chosen by the
+  // cipher's rule; phase is the entry position of the run's first byte modulo
+  // 4, and dst may equal src. NoEncryption writes nothing at all: dst keeps
+  // what it held, so it deciphers only in place (dst == src).
   virtual void Transform(std::uint8_t* dst, const std::uint8_t* src, std::int32_t length, std::uint32_t key,
                          std::uint32_t phase) const = 0;
   // h = h * 137 + (signed char)b over the bytes before the first NUL.

@@ -53,16 +53,17 @@ class TextString {
   void AppendFormat(const char* format, ...);
   void AppendFormatV(const char* format, std::va_list arguments);
 
+  // The largest text a buffer can hold: its capacity, the next multiple of 64,
+  // must still be a positive signed 32-bit number. Reserve makes no room for
+  // more, so a reader checks a count against it before it reads.
+  static constexpr std::int64_t kLargestText = 0x7FFFFFFFLL - 64;
+
   char* data = nullptr;       // capacity + 1 bytes, NUL-terminated, or null
   std::int32_t capacity = 0;  // 0 or a multiple of 64
   std::int32_t length = 0;    // bytes before the NUL
   char* cursor = nullptr;     // data .. data + length, or null (unset)
 
  private:
-  // The largest text a buffer can hold: its capacity, the next multiple of 64,
-  // must still be a positive signed 32-bit number.
-  static constexpr std::int64_t kLargestText = 0x7FFFFFFFLL - 64;
-
   // True when p lies in the text, its NUL included.
   bool Contains(const char* p) const;
   void Swap(TextString& other) noexcept;

@@ -45,8 +45,6 @@ std::string Quoted(const std::string& name) {
   return quoted;
 }
 
-bool IsPacked(const PakRecord& record) { return record.entry.header.version != 0 && record.entry.packed != 0; }
-
 // Folds ASCII letters, so entries differing only in case, which land on one
 // file where the file system ignores case, are caught everywhere alike.
 std::string FoldedKey(const fs::path& path) {
@@ -90,7 +88,7 @@ Outcome WriteEntry(const Job& job, const PakRecord& record, const fs::path& targ
   Outcome outcome;
   std::ofstream out(target, std::ios::binary | std::ios::trunc);
   if (!out) return {"cannot create the file " + PathToUtf8(target), std::nullopt};
-  const bool detect = job.wantLevels && IsPacked(record);
+  const bool detect = job.wantLevels && record.entry.IsPacked();
   std::string stream;
   try {
     reader->ReadEntry(
@@ -125,7 +123,7 @@ bool SequentialLayout(const PakHeader& header, const PakIndex& index) {
   }
   for (const PakRecord& record : index.records) {
     if (record.entry.dataOffset != offset) return false;
-    offset += IsPacked(record) ? record.entry.packedSize : record.entry.size;
+    offset += record.entry.IsPacked() ? record.entry.packedSize : record.entry.size;
   }
   return true;
 }
@@ -207,7 +205,7 @@ int RunExtract(const ExtractOptions& options, const Console& console) {
     for (std::size_t i = 0; i < index.records.size(); ++i) {
       const PakRecord& record = index.records[i];
       if (!Selected(patterns, record.rawName)) continue;
-      ManifestEntry entry{record.rawName, std::nullopt, IsPacked(record), record.entry.spare, std::nullopt};
+      ManifestEntry entry{record.rawName, std::nullopt, record.entry.IsPacked(), record.entry.spare, std::nullopt};
       const EntryPlacement placement = PlaceEntry(record.rawName);
       if (!placement.refusal.empty()) {
         console.Error("refused entry " + Quoted(record.rawName) + ": " + placement.refusal);

@@ -1,7 +1,5 @@
 // pak list: the header and every index record, as text or one JSON document.
-#include <algorithm>
 #include <cstdio>
-#include <iterator>
 #include <nlohmann/json.hpp>
 
 #include "tools/commands.h"
@@ -14,12 +12,7 @@ namespace {
 bool HasKeyFields(std::uint32_t version) { return version >= 2; }
 
 // The key text as the ciphers see it: the bytes before the first zero.
-std::string KeyText(const PakHeader& header) {
-  const std::uint8_t* end = std::find(std::begin(header.keyText), std::end(header.keyText), 0);
-  return std::string(reinterpret_cast<const char*>(header.keyText), static_cast<std::size_t>(end - header.keyText));
-}
-
-bool IsPacked(const PakRecord& record) { return record.entry.header.version != 0 && record.entry.packed != 0; }
+std::string KeyText(const PakHeader& header) { return std::string(header.KeyText()); }
 
 nlohmann::json EntryJson(const PakRecord& record) {
   const PakIndexEntry& e = record.entry;
@@ -27,8 +20,8 @@ nlohmann::json EntryJson(const PakRecord& record) {
   nlohmann::json entry = {{"name", NameToUtf8(record.rawName, &escaped)},
                           {"nameHex", ToHex(record.rawName)},
                           {"size", e.size},
-                          {"packed", IsPacked(record)},
-                          {"packedSize", IsPacked(record) ? e.packedSize : 0},
+                          {"packed", record.entry.IsPacked()},
+                          {"packedSize", record.entry.IsPacked() ? e.packedSize : 0},
                           {"dataStart", record.dataStart},
                           {"dataOffset", e.dataOffset},
                           {"spare", e.spare}};
@@ -71,8 +64,8 @@ void PrintText(const PakFile& pak, const PakIndex& index) {
   }
   std::printf("%10s %6s %11s %11s  %s\n", "SIZE", "PACKED", "PACKED SIZE", "DATA START", "NAME");
   for (const PakRecord& record : index.records) {
-    std::printf("%10u %6s %11s %11llu  %s\n", record.entry.size, IsPacked(record) ? "yes" : "no",
-                IsPacked(record) ? std::to_string(record.entry.packedSize).c_str() : "-",
+    std::printf("%10u %6s %11s %11llu  %s\n", record.entry.size, record.entry.IsPacked() ? "yes" : "no",
+                record.entry.IsPacked() ? std::to_string(record.entry.packedSize).c_str() : "-",
                 static_cast<unsigned long long>(record.dataStart), NameToUtf8(record.rawName).c_str());
   }
 }

@@ -1,16 +1,17 @@
-// Reads one pak through the game's own archive and format readers, checking
-// every number of it against the bytes really in the file before use.
+// The pak tool's view of one pak: the archive's own record reader, with every
+// record it refuses collected as a problem for list, verify and extract.
 #pragma once
 
 #include <cstdint>
 #include <functional>
-#include <optional>
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "archive/oc_archive.h"
 #include "archive/pak_format.h"
+#include "archive/pak_index_reader.h"
 
 namespace paktool {
 
@@ -27,7 +28,7 @@ class EntryError : public std::runtime_error {
 };
 
 struct PakRecord {
-  PakIndexEntry entry;      // as the game's record reader filled it
+  PakIndexEntry entry;      // as the archive's record reader filled it, header included
   std::string rawName;      // every stored name byte (entry.name stops at a NUL)
   std::uint64_t dataStart;  // absolute offset of the data, computed without wrap
 };
@@ -36,16 +37,19 @@ struct PakIndex {
   std::vector<PakRecord> records;  // index order; only records read whole
   std::vector<std::string> problems;
   std::string packedStream;  // the index's zlib stream as stored (versions 1-4)
-  std::string inflated;      // the records' bytes as inflated
 };
-
-// Bytes of data a zlib stream of packedSize bytes can at most inflate to;
-// deflate cannot do better than 1032:1.
-std::uint64_t InflateLimit(std::uint64_t packedSize);
 
 // A path already in code page 932, as the platform's own calls give them.
 struct AnsiPath {
   std::string path;
+};
+
+// A whole pak in memory (not copied; it must outlive the PakFile), shown
+// under name.
+struct PakImage {
+  const std::uint8_t* data;
+  std::uint32_t size;
+  std::string name;
 };
 
 class PakFile {
@@ -54,14 +58,15 @@ class PakFile {
   // header. Throws PakError when that is not possible.
   explicit PakFile(const std::string& utf8Path);
   explicit PakFile(const AnsiPath& path);
+  explicit PakFile(const PakImage& image);
 
   const std::string& path() const { return path_; }
-  const PakHeader& header() const { return header_; }
-  std::uint64_t fileSize() const { return fileSize_; }
+  const PakHeader& header() const { return reader_->header(); }
+  std::uint64_t fileSize() const { return reader_->fileSize(); }
 
-  // Every record the index holds, read with the game's readers. Throws
-  // PakError when no record can be reached (index outside the file, not
-  // inflating); damage further in ends the list with a problem.
+  // Every record the index holds. Throws PakError when no record can be
+  // reached (index outside the file, not inflating); damage further in ends
+  // the list with a problem.
   PakIndex ReadIndex();
 
   // Why the record's data does not lie where the game can read it, or "".
@@ -79,19 +84,15 @@ class PakFile {
   void InflateExactly() { exactInflate_ = true; }
 
  private:
-  void ReadVersion0Records(PakIndex& index);
-  void ReadPackedRecords(PakIndex& index);
-  void InflateIndex(PakIndex& index);
+  void Open(const std::string& ansiPath);
+  void ReadHeader();
   void ReadStored(const PakRecord& record, const std::function<void(const std::uint8_t*, std::size_t)>& sink);
   void ReadPackedEntry(const PakRecord& record, const std::function<void(const std::uint8_t*, std::size_t)>& sink,
                        std::string* storedStream);
-  void Open(const std::string& ansiPath);
-  void StandOn(const PakRecord& record, std::uint32_t packed, std::int64_t base);
 
   std::string path_;
-  std::uint64_t fileSize_ = 0;
   OCArchive archive_;
-  PakHeader header_;
+  std::unique_ptr<PakIndexReader> reader_;
   bool exactInflate_ = false;
 };
 

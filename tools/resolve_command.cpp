@@ -115,8 +115,7 @@ std::vector<Candidate> PakCandidates(const std::string& key, const Console& cons
       for (const PakRecord& record : pak.ReadIndex().records) {
         const char* name = record.entry.name.data != nullptr ? record.entry.name.data : "";
         if (PakNameMatches(searchKey, name)) {
-          const bool packed = record.entry.header.version != 0 && record.entry.packed != 0;
-          found.push_back({pakPath, name, record.entry.header.version, packed, record.entry.size});
+          found.push_back({pakPath, name, record.entry.header.version, record.entry.IsPacked(), record.entry.size});
         }
       }
     } catch (const PakError& error) {

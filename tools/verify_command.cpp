@@ -10,8 +10,6 @@
 namespace paktool {
 namespace {
 
-bool IsPacked(const PakRecord& record) { return record.entry.header.version != 0 && record.entry.packed != 0; }
-
 // Problems of one pak, each printed as "PAK: text".
 class PakReport {
  public:
@@ -38,7 +36,7 @@ void VerifyEntries(PakFile& pak, const PakIndex& index, PakReport& report, const
     const std::string extent = pak.CheckExtent(record);
     if (!extent.empty()) {
       report.EntryProblem(record, extent);
-    } else if (IsPacked(record)) {
+    } else if (record.entry.IsPacked()) {
       try {
         pak.ReadEntry(record, [](const std::uint8_t*, std::size_t) {});
       } catch (const EntryError& error) {

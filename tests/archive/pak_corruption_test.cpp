@@ -176,10 +176,24 @@ TEST_F(PakCorruptionTest, DamagedHeadersEndAsDesigned) {
   const ExactCase cases[] = {
       {"no records", [](PakLayout& p) { p.header.entryCount = 0; }, Outcome::NotFound},
       {"empty index", [](PakLayout& p) { p.header.indexSize = 0; }, Outcome::NotFound},
-      {"index larger than it inflates to", [](PakLayout& p) { p.header.indexSize += 1; }, Outcome::NotFound},
+      // The records are read from what did inflate.
+      {"index larger than it inflates to", [](PakLayout& p) { p.header.indexSize += 1; }, Outcome::Found},
       {"index smaller than it inflates to", [](PakLayout& p) { p.header.indexSize -= 1; }, Outcome::DecompressionError},
-      // Nothing inflates to something: passed over before any inflating.
-      {"no packed index", [](PakLayout& p) { p.header.packedIndexSize = 0; }, Outcome::NotFound},
+      // A stream of no bytes cannot inflate.
+      {"no packed index", [](PakLayout& p) { p.header.packedIndexSize = 0; }, Outcome::DecompressionError},
+      {"entry stream of no bytes",
+       [](PakLayout& p) {
+         p.records[1].packedSize = 0;
+         p.UpdateCounts();
+       },
+       Outcome::DecompressionError},
+      // Its block would hold bytes that were never written.
+      {"entry larger than it inflates to",
+       [](PakLayout& p) {
+         p.records[1].size += 1;
+         p.UpdateCounts();
+       },
+       Outcome::NotFound},
       {"packed index past the file", [](PakLayout& p) { p.header.packedIndexSize = 0x10000; }, Outcome::NotFound},
       {"more records than the index holds", [](PakLayout& p) { p.header.entryCount = 3; }, Outcome::Found},
   };

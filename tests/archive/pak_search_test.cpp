@@ -227,6 +227,63 @@ TEST_F(PakSearchTest, IndexOrEntryThatDoesNotInflateRaisesTheDecompressionError)
   }
 }
 
+// Another tool may give indexSize room to spare: the rest of the pages stays
+// zero and the records come from what inflated.
+TEST_F(PakSearchTest, IndexThatInflatesShortOfItsSizeServesEveryEntry) {
+  for (std::uint32_t version = 1; version <= 4; ++version) {
+    for (bool packed : {false, true}) {
+      SCOPED_TRACE(testing::Message() << "version " << version << (packed ? " packed" : " stored"));
+      const Bytes first = NoiseBytes(700, version);
+      const Bytes second = NoiseBytes(1200, version + 10);
+      PakLayout layout(version, {{"first.bin", first, packed}, {"second.bin", second, packed}});
+      layout.header.indexSize += 4096;
+      WriteFile("a.pak", layout.Build());
+      for (const auto& [name, data] : {std::pair{"first.bin", first}, std::pair{"second.bin", second}}) {
+        OCArchive archive;
+        ASSERT_EQ(archive.Open(name, 0), 1) << name;
+        EXPECT_EQ(ReadBytes(archive), data) << name;
+      }
+      // A record counted but not inflated is not read from the zero pages.
+      layout.header.entryCount = 3;
+      WriteFile("a.pak", layout.Build());
+      OCArchive archive;
+      ASSERT_EQ(archive.Open("second.bin", 0), 1);
+      EXPECT_EQ(ReadBytes(archive), second);
+      EXPECT_EQ(archive.Open("absent", 0), 0);
+      ExpectNothingOpen(archive);
+    }
+  }
+}
+
+TEST_F(PakSearchTest, StreamOfNoBytesRaisesTheDecompressionErrorAndAShortEntryIsPassedOver) {
+  for (std::uint32_t version = 1; version <= 4; ++version) {
+    SCOPED_TRACE(version);
+    PakLayout noIndex(version, {{"x", NoiseBytes(100, 50), true}});
+    noIndex.header.packedIndexSize = 0;
+    PakLayout noEntryStream(version, {{"x", NoiseBytes(100, 50), true}});
+    noEntryStream.records[0].packedSize = 0;
+    noEntryStream.UpdateCounts();
+    for (const PakLayout* layout : {&noIndex, &noEntryStream}) {
+      WriteFile("a.pak", layout->Build());
+      OCArchive archive;
+      try {
+        archive.Open("x", 0);
+        ADD_FAILURE() << "no decompression error";
+      } catch (const OCErrorException& error) {
+        EXPECT_EQ(TextOf(error.message), "データ解凍に失敗しました。");
+      }
+    }
+    // An entry that inflates to less than its size: the next pak serves it.
+    PakLayout shortEntry(version, {{"x", NoiseBytes(100, 50), true}});
+    shortEntry.records[0].size += 1;
+    shortEntry.UpdateCounts();
+    WriteFile("a.pak", shortEntry.Build());
+    WriteFile("b.pak", BuildTestPak(version, {{"x", ToBytes("whole")}}));
+    EXPECT_EQ(Opened("x"), "whole");
+    std::filesystem::remove(root_ / "b.pak");
+  }
+}
+
 // A backslash inside a POSIX file name: the listing shows the file, but the
 // archive's path names a folder "a" instead, so nobody, root included, can
 // open the pak by that name. Unlike permissions, this holds for root too.

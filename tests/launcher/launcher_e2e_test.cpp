@@ -422,8 +422,8 @@ class IndexThatDoesNotInflateTest : public LauncherTest, public ::testing::WithP
 TEST_P(IndexThatDoesNotInflateTest, EndsTheLauncherQuietly) {
   std::string pak = ProductPak(GetParam(), true, kKeyText);
   // 0xFFFF is no zlib stream header.
-  pak[PakIndexStart(GetParam())] = '\xFF';
-  pak[PakIndexStart(GetParam()) + 1] = '\xFF';
+  pak[PakHeaderSize(GetParam())] = '\xFF';
+  pak[PakHeaderSize(GetParam()) + 1] = '\xFF';
   WriteBytes(game_ / "data.pak", pak);
   const Outcome outcome = Run(StartWithGameIni("Harbor"));
 

@@ -150,13 +150,12 @@ TEST(PakLayoutTest, EntryDataIsEncipheredAsTheReadersDecipherIt) {
 }
 
 TEST(PakLayoutTest, HeaderSizesAndDataStarts) {
-  const std::uint32_t headerSizes[] = {16, 16, 276, 276, 276, 16};
-  const std::uint32_t indexStarts[] = {8, 16, 276, 276, 276};
+  // Above version 4 only the version word is read.
+  const std::uint32_t headerSizes[] = {8, 16, 276, 276, 276, 4};
   for (std::uint32_t version = 0; version <= 5; ++version) {
     EXPECT_EQ(PakHeaderSize(version), headerSizes[version]) << version;
     if (version <= 4) {
-      EXPECT_EQ(PakIndexStart(version), indexStarts[version]) << version;
-      EXPECT_EQ(EncodePakHeader(MakePakHeader(version, "", 0)).size(), indexStarts[version]) << version;
+      EXPECT_EQ(EncodePakHeader(MakePakHeader(version, "", 0)).size(), headerSizes[version]) << version;
     }
   }
   PakHeader header;

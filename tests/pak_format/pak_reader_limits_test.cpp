@@ -27,7 +27,7 @@ TEST(PakHeaderReadTest, ReadsEveryVersionAndStopsRightAfterTheHeader) {
     stream.OpenMemory(bytes.data(), static_cast<std::uint32_t>(bytes.size()));
     PakHeader header;
     ASSERT_TRUE(header.Read(stream));
-    EXPECT_EQ(stream.position, PakIndexStart(version));
+    EXPECT_EQ(stream.position, PakHeaderSize(version));
     EXPECT_EQ(header.version, version);
     EXPECT_EQ(header.entryCount, 3u);
     EXPECT_EQ(header.indexSize, version == 0 ? 0u : 0x100u);
