@@ -15,14 +15,6 @@
 namespace paktool {
 namespace {
 
-// The key text as the ciphers see it: the bytes before the first zero.
-std::string KeyText(const PakHeader& header) {
-  const std::uint8_t* end = std::find(std::begin(header.keyText), std::end(header.keyText), 0);
-  return std::string(reinterpret_cast<const char*>(header.keyText), static_cast<std::size_t>(end - header.keyText));
-}
-
-bool IsPacked(const PakRecord& record) { return record.entry.header.version != 0 && record.entry.packed != 0; }
-
 // "/" made "\" character by character, so a trail byte 0x5C stays put.
 std::string WithBackslashes(const std::string& text) {
   std::string out;
@@ -156,8 +148,8 @@ nlohmann::json ServeCatalog::PakSummary(std::size_t index) const {
     json["packedIndexSize"] = header.packedIndexSize;
   }
   if (header.version >= 2) {
-    json["keyText"] = NameToUtf8(KeyText(header));
-    json["keyTextHex"] = ToHex(KeyText(header));
+    json["keyText"] = NameToUtf8(std::string(header.KeyText()));
+    json["keyTextHex"] = ToHex(std::string(header.KeyText()));
     json["sizeKey"] = header.sizeKey;
   }
   return json;
@@ -258,8 +250,8 @@ std::optional<nlohmann::json> ServeCatalog::Pak(std::size_t source, const ListQu
     nlohmann::json row = NameJson(record.rawName);
     row["index"] = i;
     row["size"] = record.entry.size;
-    row["packed"] = IsPacked(record);
-    if (IsPacked(record)) row["packedSize"] = record.entry.packedSize;
+    row["packed"] = record.entry.IsPacked();
+    if (record.entry.IsPacked()) row["packedSize"] = record.entry.packedSize;
     row["dataStart"] = record.dataStart;
     if (!pak.entryProblems[i].empty()) row["problem"] = pak.entryProblems[i];
     // Who the game gives this entry's name to, when not this entry.
