@@ -7,6 +7,7 @@
 // platform/win32/ and once in platform/posix/, with matching file names.
 #pragma once
 
+#include <cstdarg>
 #include <cstdint>
 #include <cstdio>
 #include <string>
@@ -22,6 +23,13 @@
 namespace platform {
 
 using DWORD = std::uint32_t;
+// Windows' own DWORD, as its headers spell it (unsigned long there, of the
+// same 32 bits): the type of a status value thrown for Windows code to catch.
+#if defined(_WIN32)
+using NativeDWORD = unsigned long;
+#else
+using NativeDWORD = std::uint32_t;
+#endif
 using Instance = void*;  // HINSTANCE: the module handle WinMain receives
 using Module = void*;    // HMODULE
 using Window = void*;    // HWND
@@ -39,6 +47,7 @@ inline constexpr DWORD ERROR_INVALID_HANDLE = 6;
 inline constexpr DWORD ERROR_NOT_ENOUGH_MEMORY = 8;
 inline constexpr DWORD ERROR_NO_MORE_FILES = 18;
 inline constexpr DWORD ERROR_INVALID_PARAMETER = 87;
+inline constexpr DWORD ERROR_INVALID_NAME = 123;
 inline constexpr DWORD ERROR_MOD_NOT_FOUND = 126;
 inline constexpr DWORD ERROR_PROC_NOT_FOUND = 127;
 inline constexpr DWORD ERROR_ALREADY_EXISTS = 183;
@@ -96,6 +105,15 @@ int lstrcmpiA(const char* a, const char* b);
 std::string AnsiToUtf8(const std::string& ansi, bool* ok = nullptr);
 std::string Utf8ToAnsi(const std::string& utf8, bool* ok = nullptr);
 
+// ---- Formatted output ----
+
+// vsnprintf with the size prefixes of Windows' runtime: %S, %lS, %ls, %ws
+// are wide strings and %s, %hs, %hS narrow ones; %C, %lc, %wc wide
+// characters and %c, %hc narrow ones; %I64 and %I32 size an integer, %I as a
+// pointer. Writes at most size bytes, its NUL included; the length of the
+// whole output, or negative when it cannot be formatted.
+int FormatText(char* buffer, std::size_t size, const char* format, std::va_list arguments);
+
 // ---- Errors ----
 
 // GetLastError / SetLastError: the calling thread's last error of the calls
@@ -112,6 +130,10 @@ struct FindData {
 using FindHandle = void*;
 inline const FindHandle INVALID_FIND_HANDLE = reinterpret_cast<FindHandle>(-1);
 
+// GetFileAttributesA and the other calls on a path drop the dots and blanks
+// that end its name (and the dots that end a folder's), as Windows does; a
+// missing folder gives ERROR_PATH_NOT_FOUND, a wildcard or another character
+// names cannot hold ERROR_INVALID_NAME.
 DWORD GetFileAttributesA(const char* path);
 // FindFirstFileA: pattern is a directory path, "\" and a file pattern with
 // "*" and "?". Lists "." and ".." where Windows does.
@@ -125,7 +147,8 @@ bool CreateDirectoryA(const char* path);
 // GetVolumeInformationA(root, ...), reduced to what the pak search asks:
 // does the volume answer? POSIX has no drives and answers false.
 bool GetVolumeInformationA(const char* rootPath, DWORD* maximumComponentLength, DWORD* fileSystemFlags);
-// fopen with a platform path (code page 932, either separator).
+// fopen with a platform path (code page 932, either separator). A directory
+// cannot be opened (ERROR_ACCESS_DENIED), as with Windows' runtime.
 std::FILE* OpenFile(const char* path, const char* mode);
 
 // ---- Memory ----

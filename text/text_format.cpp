@@ -35,6 +35,10 @@ Size ReadSize(const char*& p) {
     p += 3;
     return Size::kInt64;
   }
+  if (std::strncmp(p, "I32", 3) == 0) {
+    p += 3;
+    return Size::kDefault;
+  }
   switch (*p) {
     case 'h':
       ++p;
@@ -46,6 +50,12 @@ Size ReadSize(const char*& p) {
       if (*p != 'l') return Size::kLong;
       ++p;
       return Size::kLongLong;
+    case 'w':  // Windows: wide, as "l"
+      ++p;
+      return Size::kLong;
+    case 'I':  // Windows: the size of a pointer
+      ++p;
+      return Size::kSizeT;
     case 'L':
       ++p;
       return Size::kLongDouble;
@@ -233,12 +243,12 @@ Estimate EstimateFormat(const char* format, std::va_list& arguments) {
   return estimate;
 }
 
-// vsnprintf into room bytes at at; the count the whole output needs, or
+// The platform's formatter (Windows' size prefixes) into room bytes at at; the count the whole output needs, or
 // negative when the formatter fails.
 int PrintInto(char* at, std::int64_t room, const char* format, std::va_list arguments) {
   std::va_list copy;
   va_copy(copy, arguments);
-  const int n = std::vsnprintf(at, static_cast<std::size_t>(room), format, copy);
+  const int n = platform::FormatText(at, static_cast<std::size_t>(room), format, copy);
   va_end(copy);
   return n;
 }

@@ -1,4 +1,4 @@
-// Character tests, stepping and collation in code page 932.
+// Character tests and stepping in code page 932.
 #include <cstring>
 
 #include "platform/platform.h"
@@ -7,23 +7,10 @@
 namespace platform {
 
 using posix::CharLength;
-using posix::CharValue;
-using posix::FoldToLower;
 
 namespace {
 
 char* Mutable(const char* p) { return const_cast<char*>(p); }
-
-int Sign(unsigned a, unsigned b) { return a < b ? -1 : (a > b ? 1 : 0); }
-
-// Collation classes of lstrcmpiA: Windows sorts symbols before digits before
-// letters, then everything outside ASCII.
-unsigned CollationWeight(unsigned folded) {
-  if (folded >= '0' && folded <= '9') return 0x100 + folded;
-  if (folded >= 'a' && folded <= 'z') return 0x200 + folded;
-  if (folded < 0x80) return folded;
-  return 0x300 + folded;
-}
 
 }  // namespace
 
@@ -44,22 +31,5 @@ char* CharPrevA(const char* start, const char* p) {
 }
 
 int lstrlenA(const char* text) { return text == nullptr ? 0 : static_cast<int>(std::strlen(text)); }
-
-// An approximation of Windows' locale collation with case ignored: letters
-// fold to lower case, ASCII symbols sort before digits and digits before
-// letters, each class in code order; characters outside ASCII follow in code
-// order. So "data.pak" < "data_x.pak" < "data2.pak" < "dataA.pak", as on
-// Windows. Hyphen and apostrophe are ordered as symbols, not ignored.
-int lstrcmpiA(const char* a, const char* b) {
-  if (a == nullptr || b == nullptr) return Sign(a != nullptr, b != nullptr);
-  for (;;) {
-    const unsigned wa = CollationWeight(FoldToLower(CharValue(a)));
-    const unsigned wb = CollationWeight(FoldToLower(CharValue(b)));
-    if (wa != wb) return Sign(wa, wb);
-    if (*a == '\0') return 0;
-    a += CharLength(a);
-    b += CharLength(b);
-  }
-}
 
 }  // namespace platform

@@ -121,7 +121,7 @@ DWORD GetFileAttributesA(const char* path) {
   if (!systemPath) return INVALID_FILE_ATTRIBUTES;
   struct stat status {};
   if (stat(systemPath->c_str(), &status) != 0) {
-    posix::SetLastErrorFromErrno(errno);
+    posix::SetLastErrorForPath(errno, *systemPath);
     return INVALID_FILE_ATTRIBUTES;
   }
   return AttributesOf(status);
@@ -135,7 +135,12 @@ FindHandle FindFirstFileA(const char* pattern, FindData* data) {
   std::string directory;
   std::string namePattern;
   SplitPattern(pattern, &directory, &namePattern);
-  const auto systemDirectory = posix::ToSystemPath(directory.c_str());
+  // A plain name loses the dots and blanks that end it, as every path does.
+  if (namePattern.find_first_of("*?") == std::string::npos) {
+    namePattern.erase(std::min(namePattern.size(), namePattern.find_last_not_of(". ") + 1));
+  }
+  // The folder's name is no last name: only its trailing dots are dropped.
+  const auto systemDirectory = posix::ToSystemPath((directory + "\\").c_str());
   if (!systemDirectory) return INVALID_FIND_HANDLE;
   const std::unique_ptr<DIR, DirCloser> dir(opendir(systemDirectory->c_str()));
   if (!dir) {
@@ -205,7 +210,7 @@ bool CreateDirectoryA(const char* path) {
   const auto systemPath = posix::ToSystemPath(path);
   if (!systemPath) return false;
   if (mkdir(systemPath->c_str(), 0777) != 0) {
-    posix::SetLastErrorFromErrno(errno);
+    posix::SetLastErrorForPath(errno, *systemPath);
     return false;
   }
   return true;
@@ -220,7 +225,17 @@ std::FILE* OpenFile(const char* path, const char* mode) {
   const auto systemPath = posix::ToSystemPath(path);
   if (!systemPath) return nullptr;
   std::FILE* file = std::fopen(systemPath->c_str(), mode);
-  if (file == nullptr) posix::SetLastErrorFromErrno(errno);
+  if (file == nullptr) {
+    posix::SetLastErrorForPath(errno, *systemPath);
+    return nullptr;
+  }
+  // glibc opens a directory for reading; Windows' runtime refuses it.
+  struct stat status {};
+  if (fstat(fileno(file), &status) == 0 && S_ISDIR(status.st_mode)) {
+    std::fclose(file);
+    SetLastError(ERROR_ACCESS_DENIED);
+    return nullptr;
+  }
   return file;
 }
 

@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <memory>
 #include <string>
 
@@ -60,6 +61,34 @@ std::string ResolveCase(const std::string& path) {
   return resolved;
 }
 
+// Characters no Windows name can hold; "*" and "?" are wildcards, which only
+// FindFirstFileA takes (in the part of a pattern after its last separator).
+bool IsInvalidInName(char c) {
+  return c == '*' || c == '?' || c == '<' || c == '>' || c == '|' || c == '"' ||
+         (static_cast<unsigned char>(c) < 0x20 && c != '\0');
+}
+
+// Windows drops the dots and blanks that end the last name of a path and the
+// dots that end a folder's name ("script.\\product.ini ." is
+// script\\product.ini); "." and ".." keep their meaning.
+std::string DropTrailingDotsAndBlanks(const std::string& path) {
+  std::string out;
+  std::size_t start = 0;
+  while (start <= path.size()) {
+    const std::size_t end = std::min(path.find('/', start), path.size());
+    std::string component = path.substr(start, end - start);
+    if (component != "." && component != "..") {
+      const bool last = end == path.size();
+      const std::size_t keep = component.find_last_not_of(last ? ". " : ".");
+      if (keep != std::string::npos) component.erase(keep + 1);
+    }
+    out += component;
+    if (end < path.size()) out.push_back('/');
+    start = end + 1;
+  }
+  return out;
+}
+
 }  // namespace
 
 std::optional<std::string> ToSystemPath(const char* path) {
@@ -75,12 +104,17 @@ std::optional<std::string> ToSystemPath(const char* path) {
   // Separators are found character-wise: a trail byte 0x5C is part of a name.
   std::string ansi;
   for (const char* p = path; *p != '\0'; p += CharLength(p)) {
+    if (CharLength(p) == 1 && IsInvalidInName(*p)) {
+      SetLastError(ERROR_INVALID_NAME);
+      return std::nullopt;
+    }
     if (*p == '\\') {
       ansi.push_back('/');
     } else {
       ansi.append(p, CharLength(p));
     }
   }
+  ansi = DropTrailingDotsAndBlanks(ansi);
   bool ok = false;
   std::string utf8 = AnsiToUtf8(ansi, &ok);
   if (!ok) {
@@ -91,5 +125,20 @@ std::optional<std::string> ToSystemPath(const char* path) {
 }
 
 std::string FromSystemName(const std::string& name) { return Utf8ToAnsi(name); }
+
+void SetLastErrorForPath(int error, const std::string& systemPath) {
+  if (error == ENOENT) {
+    // Windows tells a missing file from a missing folder on the way to it.
+    std::string folder = systemPath;
+    while (!folder.empty() && folder.back() == '/') folder.pop_back();
+    const std::size_t slash = folder.rfind('/');
+    folder = slash == std::string::npos ? "." : (slash == 0 ? "/" : folder.substr(0, slash));
+    struct stat info {};
+    const bool folderThere = stat(folder.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+    SetLastError(folderThere ? ERROR_FILE_NOT_FOUND : ERROR_PATH_NOT_FOUND);
+    return;
+  }
+  SetLastErrorFromErrno(error);
+}
 
 }  // namespace platform::posix

@@ -27,8 +27,13 @@ void SetLastErrorFromErrno(int error);
 
 // A platform path (code page 932, "\" or "/") as a UTF-8 file-system path.
 // Empty, with the last error set, for a path that cannot exist on POSIX
-// (a drive letter, a name that has no UTF-8 form).
+// (a drive letter, a name that has no UTF-8 form) or that no Windows name can
+// be (a wildcard: ERROR_INVALID_NAME). Dots and blanks that end names are
+// dropped as Windows drops them.
 std::optional<std::string> ToSystemPath(const char* path);
+// SetLastError for errno value error of a call on systemPath: ENOENT gives
+// ERROR_PATH_NOT_FOUND when a folder on the way is missing.
+void SetLastErrorForPath(int error, const std::string& systemPath);
 // A file-system name (UTF-8) in code page 932; "?" stands for what 932 lacks.
 std::string FromSystemName(const std::string& name);
 

@@ -200,4 +200,43 @@ TEST(CodePage, LstrcmpiOrdersSymbolsBeforeDigitsBeforeLetters) {
   EXPECT_EQ(shuffled, (std::vector<std::string>{"A.pak", "a.pak", "a_1.pak", "b.pak", "B.pak"}));
 }
 
+// Windows' word sort: hyphen and apostrophe weigh only between texts that are
+// otherwise equal; kana, full-width forms and symbols have orders of their own.
+// Held here against fixed answers; tests/wine compares generated texts with
+// Windows itself.
+TEST(CodePage, LstrcmpiIsWindowsWordSort) {
+  struct Case {
+    const char* lower;
+    const char* higher;
+  };
+  const Case cases[] = {
+      {"ab.pak", "a-c.pak"},
+      {"coop", "co-op"},
+      {"update.pak", "update-1.pak"},
+      {"update-1.pak", "update2.pak"},
+      {"its'", "it's"},          // the later the hyphen or apostrophe, the lower
+      {"\x83\x41", "\x82\xa0"},  // katakana a before hiragana a
+      {"\xb1", "\x82\xa0"},      // ... and half-width katakana a too
+      {"\x82\x60"
+       "b",
+       "Ac"},                                    // full-width A with b before A with c
+      {"a", "\x82\x81"},                         // a before full-width a: width breaks the tie
+      {"\x81\x46", "T"},                         // full-width colon before T
+      {"\x82\xa9", "\x82\xaa"},                  // ka before ga
+      {"\x82\xa9\x82\xa9", "\x82\xa9\x81\x54"},  // kaka before ka with the repeat mark
+      {"\x83\x4a\x83\x41", "\x83\x4a\x81\x5b"},  // KAA before KA with the prolonged mark
+      {"\x95\x5c",
+       "\x95\x5c"
+       "a"},  // a trail byte 0x5C is no backslash
+  };
+  for (const Case& c : cases) {
+    EXPECT_LT(platform::lstrcmpiA(c.lower, c.higher), 0) << c.lower << " < " << c.higher;
+    EXPECT_GT(platform::lstrcmpiA(c.higher, c.lower), 0) << c.higher << " > " << c.lower;
+  }
+  // A lone lead byte weighs as the middle dot, the character Windows puts in
+  // its place.
+  const Case ties[] = {{"A-B", "a-b"}, {"\x82\x60", "\x82\x81"}, {"a\x81\x45", "a\x81"}, {"", ""}};
+  for (const Case& c : ties) EXPECT_EQ(platform::lstrcmpiA(c.lower, c.higher), 0) << c.lower << " = " << c.higher;
+}
+
 }  // namespace

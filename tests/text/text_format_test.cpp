@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdarg>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <functional>
@@ -203,6 +204,30 @@ TEST(TextFormat, OutOfMemoryLeavesAppendAsItWasAndFormatWithoutStorage) {
   }
   EXPECT_EQ(s.data, nullptr);
   EXPECT_EQ(s.length, 0);
+}
+
+// The size prefixes mean what they mean in Windows' runtime, on both builds:
+// h narrows, l and w widen, a capital S or C alone is wide; I64 and I32 size
+// an integer. (Before, glibc read %hS as a wide string and ran past a narrow
+// text.) The same expectations hold for the Windows build under Wine.
+TEST(TextFormat, WindowsSizePrefixes) {
+  const char* narrow = "narrow";
+  const wchar_t* wide = L"wide";
+  const auto format = [](const char* pattern, auto... arguments) {
+    TextString s;
+    s.Format(pattern, arguments...);
+    return std::string(s.data != nullptr ? s.data : "");
+  };
+  EXPECT_EQ(format("%hs|%hS|%s", narrow, narrow, narrow), "narrow|narrow|narrow");
+  EXPECT_EQ(format("%S|%ls|%lS|%ws|%wS", wide, wide, wide, wide, wide), "wide|wide|wide|wide|wide");
+  EXPECT_EQ(format("%c%hc%hC", 'a', 'b', 'c'), "abc");
+  EXPECT_EQ(format("%C%lc%wc%lC%wC", L'v', L'w', L'x', L'y', L'z'), "vwxyz");
+  EXPECT_EQ(
+      format("%I64d %I64u %I64x", std::int64_t{-5000000000}, std::uint64_t{5000000000}, std::uint64_t{0x123456789ab}),
+      "-5000000000 5000000000 123456789ab");
+  EXPECT_EQ(format("%I32d %I32x|%d", -7, 255u, 3), "-7 ff|3");
+  EXPECT_EQ(format("%5hs|%-6S|%.2hs|%%hs", "ab", L"ab", "abcd"), "   ab|ab    |ab|%hs");
+  EXPECT_EQ(format("\x95\x5c%hS\x95\x5c", "\x95\x5c"), "\x95\x5c\x95\x5c\x95\x5c");  // a trail 0x5C stays text
 }
 
 }  // namespace

@@ -40,13 +40,15 @@ class Profile : public testing::Test {
   }
   void TearDown() override { unsetenv("WINDIR"); }
 
-  static std::string Read(const char* section, const char* key, const char* fallback = "GAME",
-                          platform::DWORD size = 100, const char* file = "game.ini") {
-    char buffer[100];
-    const platform::DWORD length = platform::GetPrivateProfileStringA(section, key, fallback, buffer, size, file);
-    EXPECT_EQ(length, std::char_traits<char>::length(buffer));
+  // The text the call leaves in a zeroed buffer; its answer in count_.
+  std::string Read(const char* section, const char* key, const char* fallback = "GAME", platform::DWORD size = 100,
+                   const char* file = "game.ini") {
+    char buffer[100] = {};
+    count_ = platform::GetPrivateProfileStringA(section, key, fallback, buffer, size, file);
     return buffer;
   }
+
+  platform::DWORD count_ = 0;
 
   platform_test::TempDir windows_;
 };
@@ -72,7 +74,20 @@ TEST_F(Profile, ValuesFollowWindowsRules) {
       {"missing", "Name", "GAME"},
       {"", "top", "GAME"},
   };
-  for (const Case& c : cases) EXPECT_EQ(Read(c.section, c.key), c.value) << c.section << " / " << c.key;
+  for (const Case& c : cases) {
+    EXPECT_EQ(Read(c.section, c.key), c.value) << c.section << " / " << c.key;
+    EXPECT_EQ(count_, c.value.size());
+  }
+}
+
+// A lone CR ends a line as LF and CR LF do, and blanks inside the brackets of
+// a header are no part of the section's name.
+TEST_F(Profile, LineEndsAndBlanksInHeadersAsOnWindows) {
+  WriteFile(windows_.Path() + "/cr.ini", "[ 設定 ]\rName=cr\rtitle=t\r\n[\tother ]\nName=o\r");
+  EXPECT_EQ(Read("設定", "Name", "GAME", 100, "cr.ini"), "cr");
+  EXPECT_EQ(Read("設定", "title", "GAME", 100, "cr.ini"), "t");
+  EXPECT_EQ(Read("other", "Name", "GAME", 100, "cr.ini"), "o");
+  EXPECT_EQ(Read(" 設定 ", "Name", "GAME", 100, "cr.ini"), "GAME");
 }
 
 TEST_F(Profile, ValuesAndDefaultsAreCutToTheBuffer) {
@@ -81,14 +96,25 @@ TEST_F(Profile, ValuesAndDefaultsAreCutToTheBuffer) {
     const char* fallback;
     platform::DWORD size;
     std::string value;
+    platform::DWORD count;
   };
+  // Never half a character; a cut text is answered as size - 1 bytes all the
+  // same, as Windows answers it, with its NUL at the end of the buffer.
   const Case cases[] = {
-      {"Name", "", 4, "MyG"},           {"Name", "", 1, ""},
-      {"long", "", 5, "表表"},          {"long", "", 4, "表"},               // never half a character
-      {"missing", "テスト", 5, "テス"}, {"missing", "GAME  ", 100, "GAME"},  // the default loses its trailing blanks
-      {"missing", nullptr, 100, ""},
+      {"Name", "", 4, "MyG", 3},
+      {"Name", "", 1, "", 0},
+      {"long", "", 5, "表表", 4},
+      {"long", "", 4, "表", 3},
+      {"long", "", 3, "表", 2},
+      {"long", "", 2, "", 1},
+      {"missing", "テスト", 6, "テス", 5},
+      {"missing", "GAME  ", 100, "GAME", 4},  // the default loses its trailing blanks
+      {"missing", nullptr, 100, "", 0},
   };
-  for (const Case& c : cases) EXPECT_EQ(Read("設定", c.key, c.fallback, c.size), c.value) << c.key << " " << c.size;
+  for (const Case& c : cases) {
+    EXPECT_EQ(Read("設定", c.key, c.fallback, c.size), c.value) << c.key << " " << c.size;
+    EXPECT_EQ(count_, c.count) << c.key << " " << c.size;
+  }
 }
 
 TEST_F(Profile, MissingFileGivesTheDefault) { EXPECT_EQ(Read("設定", "Name", "テスト", 100, "absent.ini"), "テスト"); }
