@@ -49,17 +49,10 @@ void DeflateInto(const std::vector<std::uint8_t>& plain, int level, std::vector<
   packed.resize(packedLength);
 }
 
-std::vector<std::uint8_t> Deflate(const std::vector<std::uint8_t>& plain, int level) {
-  std::vector<std::uint8_t> packed;
-  DeflateInto(plain, level, packed);
-  return packed;
-}
-
 // Checks an entry and fills its record but for the packed fields.
 PakIndexEntry StartRecord(std::uint32_t version, const std::string& name, std::size_t size, bool packed,
-                          std::uint32_t spare, int level) {
+                          std::uint32_t spare) {
   CheckVersion(version);
-  CheckLevel(level);
   if (name.find('\0') != std::string::npos) throw PakWriteError("entry name holds a zero byte: " + name);
   if (size > kLargestBlock) throw PakWriteError("entry larger than 2 GiB: " + name);
   if (packed && version == 0) throw PakWriteError("pak version 0 cannot hold packed entries: " + name);
@@ -73,10 +66,11 @@ PakIndexEntry StartRecord(std::uint32_t version, const std::string& name, std::s
 
 // Readers inflate first and decipher the inflated bytes as a whole, so data is
 // enciphered (in place) before it is deflated into packed.
-void EncipherAndDeflate(PakIndexEntry& record, const std::string& name, std::vector<std::uint8_t>& data, int level,
-                        std::vector<std::uint8_t>& packed) {
+void EncipherAndDeflate(PakIndexEntry& record, const std::string& name, std::vector<std::uint8_t>& data,
+                        const PakDeflater& deflate, std::vector<std::uint8_t>& packed) {
   DecryptWhole(record.header.version, data.data(), static_cast<std::int32_t>(data.size()), name.c_str());
-  DeflateInto(data, level, packed);
+  deflate(data, packed);
+  if (packed.size() > kLargestBlock) throw PakWriteError("packed entry larger than 2 GiB: " + name);
   record.packed = 1;
   record.packedSize = static_cast<std::uint32_t>(packed.size());
 }
@@ -114,6 +108,13 @@ std::uint64_t Version0IndexSize(const std::vector<PakIndexEntry>& records) {
 
 }  // namespace
 
+PakDeflater ZlibPakDeflater(int level) {
+  CheckLevel(level);
+  return [level](const std::vector<std::uint8_t>& plain, std::vector<std::uint8_t>& packed) {
+    DeflateInto(plain, level, packed);
+  };
+}
+
 PakHeader MakePakHeader(std::uint32_t version, std::string_view keyText, std::uint32_t sizeKey) {
   CheckVersion(version);
   PakHeader header;
@@ -129,9 +130,10 @@ PreparedPakEntry PreparePakEntry(std::uint32_t version, std::string_view name, s
                                  bool packed, std::uint32_t spare, int level) {
   const std::string nameText(name);
   PreparedPakEntry entry;
-  entry.record = StartRecord(version, nameText, data.size(), packed, spare, level);
+  const PakDeflater deflate = ZlibPakDeflater(level);
+  entry.record = StartRecord(version, nameText, data.size(), packed, spare);
   if (packed) {
-    EncipherAndDeflate(entry.record, nameText, data, level, entry.bytes);
+    EncipherAndDeflate(entry.record, nameText, data, deflate, entry.bytes);
   } else {
     EncipherStored(version, nameText, data);
     entry.bytes = std::move(data);
@@ -141,10 +143,16 @@ PreparedPakEntry PreparePakEntry(std::uint32_t version, std::string_view name, s
 
 PakIndexEntry PreparePakEntry(std::uint32_t version, std::string_view name, std::vector<std::uint8_t>& data,
                               bool packed, std::uint32_t spare, int level, std::vector<std::uint8_t>& bytes) {
+  return PreparePakEntry(version, name, data, packed, spare, ZlibPakDeflater(level), bytes);
+}
+
+PakIndexEntry PreparePakEntry(std::uint32_t version, std::string_view name, std::vector<std::uint8_t>& data,
+                              bool packed, std::uint32_t spare, const PakDeflater& deflate,
+                              std::vector<std::uint8_t>& bytes) {
   const std::string nameText(name);
-  PakIndexEntry record = StartRecord(version, nameText, data.size(), packed, spare, level);
+  PakIndexEntry record = StartRecord(version, nameText, data.size(), packed, spare);
   if (packed) {
-    EncipherAndDeflate(record, nameText, data, level, bytes);
+    EncipherAndDeflate(record, nameText, data, deflate, bytes);
     // Every cipher is its own inverse.
     DecryptWhole(version, data.data(), static_cast<std::int32_t>(data.size()), nameText.c_str());
   } else {
@@ -186,8 +194,12 @@ std::vector<std::uint8_t> EncodePakHeader(const PakHeader& header) {
 }
 
 std::vector<std::uint8_t> BuildPakHead(PakHeader& header, const std::vector<PakIndexEntry>& records, int level) {
+  return BuildPakHead(header, records, ZlibPakDeflater(level));
+}
+
+std::vector<std::uint8_t> BuildPakHead(PakHeader& header, const std::vector<PakIndexEntry>& records,
+                                       const PakDeflater& deflate) {
   CheckVersion(header.version);
-  CheckLevel(level);
   if (records.size() > std::numeric_limits<std::uint32_t>::max()) throw PakWriteError("too many entries");
   header.entryCount = static_cast<std::uint32_t>(records.size());
 
@@ -207,7 +219,8 @@ std::vector<std::uint8_t> BuildPakHead(PakHeader& header, const std::vector<PakI
   std::vector<std::uint8_t> packedIndex;
   if (header.version != 0) {
     header.indexSize = static_cast<std::uint32_t>(index.size());
-    packedIndex = Deflate(index, level);
+    deflate(index, packedIndex);
+    if (packedIndex.size() > kLargestBlock) throw PakWriteError("index too large");
     header.packedIndexSize = static_cast<std::uint32_t>(packedIndex.size());
   }
   std::vector<std::uint8_t> head = EncodePakHeader(header);

@@ -10,6 +10,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -26,6 +27,13 @@ class PakWriteError : public std::runtime_error {
 
 // zlib's levels: -1 (its default) or 0 to 9.
 inline constexpr int kPakDefaultCompression = -1;
+
+// Makes the zlib stream of plain into packed (resized to fit). The readers
+// accept any valid zlib stream, so another compressor may stand in for zlib's.
+using PakDeflater = std::function<void(const std::vector<std::uint8_t>& plain, std::vector<std::uint8_t>& packed)>;
+
+// zlib's compress2 at level (-1 or 0 to 9), the writer's own.
+PakDeflater ZlibPakDeflater(int level);
 
 // A header for version 0 to 4 with its key text (at most 256 bytes, no NUL;
 // kept by versions 2 to 4) and sizeKey. The counts are filled by BuildPakHead.
@@ -51,6 +59,10 @@ PreparedPakEntry PreparePakEntry(std::uint32_t version, std::string_view name, s
 // the caller may still store it when packing does not pay.
 PakIndexEntry PreparePakEntry(std::uint32_t version, std::string_view name, std::vector<std::uint8_t>& data,
                               bool packed, std::uint32_t spare, int level, std::vector<std::uint8_t>& bytes);
+// The same with the stream made by deflate.
+PakIndexEntry PreparePakEntry(std::uint32_t version, std::string_view name, std::vector<std::uint8_t>& data,
+                              bool packed, std::uint32_t spare, const PakDeflater& deflate,
+                              std::vector<std::uint8_t>& bytes);
 
 // Everything in front of the data area: the header and the index (plain for
 // version 0, else deflated at level). Sets header's entryCount, and for
@@ -58,6 +70,9 @@ PakIndexEntry PreparePakEntry(std::uint32_t version, std::string_view name, std:
 // of the data area; version 0 records are written with the absolute offset. The records' own header fields are not
 // used. Throws PakWriteError when an entry's data would start at or beyond 2^31 bytes, where the archive cannot seek.
 std::vector<std::uint8_t> BuildPakHead(PakHeader& header, const std::vector<PakIndexEntry>& records, int level);
+// The same with the index deflated by deflate.
+std::vector<std::uint8_t> BuildPakHead(PakHeader& header, const std::vector<PakIndexEntry>& records,
+                                       const PakDeflater& deflate);
 
 // The header bytes as stored (PakHeaderSize of its version).
 std::vector<std::uint8_t> EncodePakHeader(const PakHeader& header);

@@ -70,6 +70,14 @@ std::optional<std::uint32_t> FastInflate(const std::uint8_t* stream, std::uint32
 
 namespace paktool {
 
+const char* InflaterName() {
+#if PAK_WITH_LIBDEFLATE
+  return "libdeflate " LIBDEFLATE_VERSION_STRING;
+#else
+  return "zlib " ZLIB_VERSION;
+#endif
+}
+
 std::optional<std::uint32_t> BulkInflate(const std::uint8_t* stream, std::uint32_t packedLength, std::uint8_t* out,
                                          std::uint32_t capacity, bool exact) {
   // zlib refuses a null output buffer even when nothing is to be written.

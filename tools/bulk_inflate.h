@@ -16,4 +16,7 @@ namespace paktool {
 std::optional<std::uint32_t> BulkInflate(const std::uint8_t* stream, std::uint32_t packedLength, std::uint8_t* out,
                                          std::uint32_t capacity, bool exact = false);
 
+// The inflater BulkInflate takes first, with its version: "libdeflate 1.14".
+const char* InflaterName();
+
 }  // namespace paktool

@@ -36,6 +36,7 @@ struct CreateOptions {
   std::optional<std::uint32_t> sizeKey;
   Packing packing = Packing::Auto;
   std::optional<int> level;
+  std::optional<std::string> compressor;  // "zlib" or "libdeflate"; default: DefaultCompression()
   std::optional<std::string> directory;
   std::optional<std::string> manifest;
   std::vector<std::string> paths;

@@ -1,6 +1,7 @@
 // pak create: a pak from files (or from an extraction's manifest), written to
 // a temporary file beside the output and renamed into place only when whole.
 #include <algorithm>
+#include <atomic>
 #include <filesystem>
 #include <fstream>
 #include <mutex>
@@ -11,6 +12,7 @@
 #include "archive/pak_writer.h"
 #include "platform/platform.h"
 #include "tools/commands.h"
+#include "tools/deflaters.h"
 #include "tools/manifest.h"
 #include "tools/pak_names.h"
 #include "tools/parallel.h"
@@ -28,20 +30,23 @@ struct Input {
   fs::path file;
   Packing packing = Packing::Auto;
   std::uint32_t spare = 0;
-  int level = kPakDefaultCompression;
+  Compression compression;
+  std::optional<StreamPrint> original;  // the stream to make again (a rebuild)
 };
 
 struct Plan {
   std::uint32_t version = 0;
   std::string keyText;  // the header's key text field, up to 256 bytes
   std::uint32_t sizeKey = 0;
-  int indexLevel = kPakDefaultCompression;
+  Compression indexCompression;
+  std::optional<StreamPrint> indexOriginal;
   std::vector<Input> inputs;
 };
 
 struct Prepared {
   std::string error;
   PreparedPakEntry entry;
+  Remade remade = Remade::Identical;
 };
 
 // Removes its file when it goes out of scope, unless kept.
@@ -105,8 +110,9 @@ bool EntryNameOf(const fs::path& relative, std::string& name) {
 
 class InputCollector {
  public:
-  InputCollector(const CreateOptions& options, const Console& console, const fs::path& base)
-      : options_(options), console_(console), base_(base) {
+  InputCollector(const CreateOptions& options, const Console& console, const fs::path& base,
+                 const Compression& compression)
+      : options_(options), console_(console), base_(base), compression_(compression) {
     std::error_code error;
     output_ = fs::weakly_canonical(Utf8Path(options.output), error);
   }
@@ -152,7 +158,7 @@ class InputCollector {
     }
     input.file = file;
     input.packing = options_.packing;
-    input.level = options_.level.value_or(kPakDefaultCompression);
+    input.compression = compression_;
     inputs.push_back(std::move(input));
     return true;
   }
@@ -161,6 +167,7 @@ class InputCollector {
   const Console& console_;
   fs::path base_;
   fs::path output_;
+  Compression compression_;
 };
 
 // Case-insensitive order puts every name before the names it begins, so the
@@ -204,7 +211,14 @@ int PlanFromOptions(const CreateOptions& options, const Console& console, Plan& 
     if (plan.keyText.size() > 256) return UsageError(console, "the key text is longer than 256 bytes");
   }
   plan.sizeKey = options.sizeKey.value_or(0);
-  plan.indexLevel = options.level.value_or(kPakDefaultCompression);
+  plan.indexCompression = DefaultCompression();
+  if (options.compressor) {
+    const std::optional<Compressor> compressor = CompressorNamed(*options.compressor);
+    if (!compressor) return UsageError(console, "--compressor is zlib or libdeflate");
+    if (!Available(*compressor)) return UsageError(console, "this build of pak has no " + *options.compressor);
+    plan.indexCompression.compressor = *compressor;
+  }
+  if (options.level) plan.indexCompression.level = *options.level;
   if (options.paths.empty()) return UsageError(console, "nothing to pack: name files or directories");
   const fs::path base = Utf8Path(options.directory.value_or("."));
   std::error_code error;
@@ -214,7 +228,7 @@ int PlanFromOptions(const CreateOptions& options, const Console& console, Plan& 
       return UsageError(console, path + ": give paths relative to the -C directory, without '..'");
     }
   }
-  InputCollector collector(options, console, base);
+  InputCollector collector(options, console, base, plan.indexCompression);
   const bool collected = collector.Collect(plan.inputs);
   if (!SortAndCheckNames(plan.inputs, console) || !collected) return kExitSomeFailed;
   if (plan.inputs.empty()) return UsageError(console, "nothing to pack: no files found");
@@ -222,8 +236,8 @@ int PlanFromOptions(const CreateOptions& options, const Console& console, Plan& 
 }
 
 int PlanFromManifest(const CreateOptions& options, const Console& console, Plan& plan) {
-  if (options.version || options.keyText || options.sizeKey || options.level || options.packing != Packing::Auto ||
-      !options.paths.empty()) {
+  if (options.version || options.keyText || options.sizeKey || options.level || options.compressor ||
+      options.packing != Packing::Auto || !options.paths.empty()) {
     return UsageError(console, "--manifest takes the format, keys, packing and files from the manifest");
   }
   const fs::path manifestPath = Utf8Path(*options.manifest);
@@ -242,9 +256,10 @@ int PlanFromManifest(const CreateOptions& options, const Console& console, Plan&
   plan.version = manifest.version;
   plan.keyText = manifest.keyText;
   plan.sizeKey = manifest.sizeKey;
-  plan.indexLevel = manifest.indexLevel.value_or(kPakDefaultCompression);
+  plan.indexCompression = manifest.indexCompression.value_or(DefaultCompression());
+  plan.indexOriginal = manifest.indexStream;
   bool ok = true;
-  bool levelsKnown = manifest.version == 0 || manifest.indexLevel.has_value();
+  std::size_t unknown = manifest.version != 0 && !manifest.indexCompression && !manifest.indexStream ? 1 : 0;
   for (const ManifestEntry& entry : manifest.entries) {
     const std::optional<fs::path> relative = entry.path ? InsideRelative(Utf8Path(*entry.path)) : std::nullopt;
     if (!relative || relative->empty()) {
@@ -252,11 +267,14 @@ int PlanFromManifest(const CreateOptions& options, const Console& console, Plan&
       ok = false;
       continue;
     }
-    levelsKnown = levelsKnown && (!entry.packed || entry.level.has_value());
+    if (entry.packed && !entry.compression && !entry.stream) ++unknown;
     plan.inputs.push_back({entry.name, base / *relative, entry.packed ? Packing::Pack : Packing::Store, entry.spare,
-                           entry.level.value_or(kPakDefaultCompression)});
+                           entry.compression.value_or(DefaultCompression()), entry.stream});
   }
-  if (!levelsKnown) console.Note("the manifest does not know every compression level; zlib's default is used there");
+  if (unknown != 0) {
+    console.Note("the manifest does not say how " + std::to_string(unknown) + " streams were packed; " +
+                 Describe(DefaultCompression()) + " is used there");
+  }
   if (plan.inputs.empty() && ok) return UsageError(console, "the manifest lists no entries");
   return ok ? -1 : kExitSomeFailed;
 }
@@ -283,7 +301,7 @@ class BufferPool {
   std::vector<std::vector<std::uint8_t>> free_;
 };
 
-Prepared PrepareInput(const Plan& plan, const Input& input, BufferPool& pool) {
+Prepared PrepareInput(const Plan& plan, const Input& input, BufferPool& pool, Reproducer& reproducer) {
   Prepared prepared;
   try {
     std::error_code error;
@@ -300,7 +318,16 @@ Prepared PrepareInput(const Plan& plan, const Input& input, BufferPool& pool) {
     const bool tryPack = input.packing == Packing::Pack || (input.packing == Packing::Auto && plan.version != 0);
     if (tryPack) {
       std::vector<std::uint8_t> packed = pool.Take();
-      PakIndexEntry record = PreparePakEntry(plan.version, input.name, data, true, input.spare, input.level, packed);
+      PakIndexEntry record;
+      const auto make = [&](const Compression& compression) {
+        record = PreparePakEntry(plan.version, input.name, data, true, input.spare, DeflaterFor(compression), packed);
+        return PrintOf(packed);
+      };
+      if (input.original) {
+        prepared.remade = reproducer.Remake(*input.original, make);
+      } else {
+        make(input.compression);
+      }
       if (input.packing == Packing::Pack || packed.size() < data.size()) {
         prepared.entry.record = std::move(record);
         prepared.entry.bytes = std::move(packed);
@@ -309,7 +336,7 @@ Prepared PrepareInput(const Plan& plan, const Input& input, BufferPool& pool) {
       }
       pool.Give(std::move(packed));
     }
-    prepared.entry = PreparePakEntry(plan.version, input.name, std::move(data), false, input.spare, input.level);
+    prepared.entry = PreparePakEntry(plan.version, input.name, std::move(data), false, input.spare, 0);
   } catch (const std::exception& error) {
     prepared.error = Display(input.file) + ": " + error.what();
   }
@@ -326,6 +353,21 @@ bool CopyInto(std::ofstream& out, const fs::path& from) {
   return in.eof() && static_cast<bool>(out);
 }
 
+// What a rebuild could not give back as it was, said once.
+void ReportRemakes(const Console& console, std::size_t changed, const std::vector<std::string>& unmatched) {
+  const std::string fallback = Describe(DefaultCompression());
+  if (changed != 0) {
+    console.Note(std::to_string(changed) + " entries differ from the extraction (edited files): packed anew with " +
+                 fallback);
+  }
+  if (unmatched.empty()) return;
+  std::string names;
+  for (std::size_t i = 0; i < unmatched.size() && i < 3; ++i) names += (i == 0 ? "'" : ", '") + unmatched[i] + "'";
+  if (unmatched.size() > 3) names += " and " + std::to_string(unmatched.size() - 3) + " more";
+  console.Note("the pak is not byte-identical to the extracted one: no compressor at hand packs " + names +
+               " as it was; packed with " + fallback);
+}
+
 int WritePak(const CreateOptions& options, const Console& console, const Plan& plan) {
   const fs::path output = Utf8Path(options.output);
   TempFile spool(TempPathBeside(output, "data"));
@@ -334,16 +376,21 @@ int WritePak(const CreateOptions& options, const Console& console, const Plan& p
 
   std::vector<PakIndexEntry> records;
   std::vector<std::string> errors;
+  std::vector<std::string> unmatched;  // names
+  std::size_t changed = 0;
   std::uint64_t offset = 0;
+  Reproducer reproducer;
   {
     Progress progress("packing", plan.inputs.size(), !console.quiet());
     BufferPool pool;
     RunOrdered<Prepared>(
         plan.inputs.size(), WorkerCount(plan.inputs.size(), options.jobs),
-        [&](std::size_t i, unsigned) { return PrepareInput(plan, plan.inputs[i], pool); },
-        [&](std::size_t, Prepared& prepared) {
+        [&](std::size_t i, unsigned) { return PrepareInput(plan, plan.inputs[i], pool, reproducer); },
+        [&](std::size_t i, Prepared& prepared) {
           progress.Advance();
           if (!prepared.error.empty()) errors.push_back(prepared.error);
+          if (prepared.remade == Remade::Changed) ++changed;
+          if (prepared.remade == Remade::Unmatched) unmatched.push_back(NameToUtf8(plan.inputs[i].name));
           if (!errors.empty()) return;
           prepared.entry.record.dataOffset = static_cast<std::uint32_t>(offset);
           data.write(reinterpret_cast<const char*>(prepared.entry.bytes.data()),
@@ -364,7 +411,18 @@ int WritePak(const CreateOptions& options, const Console& console, const Plan& p
     const std::string keyTextUpToZero = plan.keyText.substr(0, plan.keyText.find('\0'));
     PakHeader header = MakePakHeader(plan.version, keyTextUpToZero, plan.sizeKey);
     std::copy(plan.keyText.begin(), plan.keyText.end(), header.keyText);
-    head = BuildPakHead(header, records, plan.indexLevel);
+    const auto make = [&](const Compression& compression) {
+      PakHeader filled = header;
+      head = BuildPakHead(filled, records, DeflaterFor(compression));
+      const std::size_t start = std::min<std::size_t>(head.size(), PakHeaderSize(plan.version));
+      return PrintOf(head.data() + start, head.size() - start);
+    };
+    // Any change of an entry changes the index, so only an unmatched index is news.
+    if (plan.indexOriginal && plan.version != 0) {
+      if (reproducer.Remake(*plan.indexOriginal, make) == Remade::Unmatched) unmatched.emplace_back("(the index)");
+    } else {
+      make(plan.indexCompression);
+    }
   } catch (const PakWriteError& error) {
     console.Error(options.output + ": " + error.what());
     return kExitSomeFailed;
@@ -381,6 +439,7 @@ int WritePak(const CreateOptions& options, const Console& console, const Plan& p
   whole.Keep();
   console.Note("wrote " + options.output + ": " + std::to_string(records.size()) + " entries, pak version " +
                std::to_string(plan.version));
+  ReportRemakes(console, changed, unmatched);
   return kExitOk;
 }
 

@@ -9,7 +9,6 @@
 
 #include "platform/platform.h"
 #include "tools/commands.h"
-#include "tools/compression_level.h"
 #include "tools/manifest.h"
 #include "tools/pak_names.h"
 #include "tools/pak_reader.h"
@@ -28,14 +27,14 @@ struct Planned {
 
 struct Outcome {
   std::string error;
-  std::optional<int> level;
+  std::optional<StreamPrint> stream;
 };
 
 struct Job {
   const ExtractOptions& options;
   const PakIndex& index;
-  fs::path base;  // the directory, canonical
-  bool wantLevels;
+  fs::path base;    // the directory, canonical
+  bool wantPrints;  // of packed streams, for the manifest
 };
 
 std::string Quoted(const std::string& name) {
@@ -88,21 +87,18 @@ Outcome WriteEntry(const Job& job, const PakRecord& record, const fs::path& targ
   Outcome outcome;
   std::ofstream out(target, std::ios::binary | std::ios::trunc);
   if (!out) return {"cannot create the file " + PathToUtf8(target), std::nullopt};
-  const bool detect = job.wantLevels && record.entry.IsPacked();
+  const bool print = job.wantPrints && record.entry.IsPacked();
   std::string stream;
   try {
     reader->ReadEntry(
         record,
         [&](const std::uint8_t* data, std::size_t size) {
           out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
-          if (detect) {
-            outcome.level =
-                DetectEntryLevel(record.entry.header.version, record.rawName, data, size, record.entry.spare, stream);
-          }
         },
-        detect ? &stream : nullptr);
+        print ? &stream : nullptr);
     out.close();
     if (!out) outcome.error = "cannot write the file " + PathToUtf8(target);
+    if (print) outcome.stream = PrintOf(reinterpret_cast<const std::uint8_t*>(stream.data()), stream.size());
   } catch (const EntryError& failure) {
     outcome.error = failure.what();
   } catch (const std::exception& failure) {
@@ -128,24 +124,14 @@ bool SequentialLayout(const PakHeader& header, const PakIndex& index) {
   return true;
 }
 
+// Whether the pak is laid out as create lays one out, with every entry
+// extracted. Whether its streams can be made again only a rebuild can tell.
 bool Reproducible(const PakHeader& header, const PakIndex& index, const Manifest& manifest) {
   if (!index.problems.empty() || index.records.size() != header.entryCount) return false;
-  if (header.version != 0 && !manifest.indexLevel) return false;
   for (const ManifestEntry& entry : manifest.entries) {
-    if (!entry.path || (entry.packed && !entry.level)) return false;
+    if (!entry.path || (entry.packed && !entry.stream)) return false;
   }
   return SequentialLayout(header, index);
-}
-
-std::optional<int> IndexLevel(const PakHeader& header, const PakIndex& index) {
-  if (header.version == 0) return std::nullopt;
-  std::vector<PakIndexEntry> records;
-  for (const PakRecord& record : index.records) records.push_back(record.entry);
-  try {
-    return DetectIndexLevel(header, records, index.packedStream);
-  } catch (const std::exception&) {
-    return std::nullopt;
-  }
 }
 
 bool ConvertPatterns(const std::vector<std::string>& patterns, std::vector<std::string>& converted,
@@ -205,7 +191,8 @@ int RunExtract(const ExtractOptions& options, const Console& console) {
     for (std::size_t i = 0; i < index.records.size(); ++i) {
       const PakRecord& record = index.records[i];
       if (!Selected(patterns, record.rawName)) continue;
-      ManifestEntry entry{record.rawName, std::nullopt, record.entry.IsPacked(), record.entry.spare, std::nullopt};
+      ManifestEntry entry{record.rawName,     std::nullopt, record.entry.IsPacked(),
+                          record.entry.spare, std::nullopt, std::nullopt};
       const EntryPlacement placement = PlaceEntry(record.rawName);
       if (!placement.refusal.empty()) {
         console.Error("refused entry " + Quoted(record.rawName) + ": " + placement.refusal);
@@ -233,7 +220,7 @@ int RunExtract(const ExtractOptions& options, const Console& console) {
     const unsigned workers = WorkerCount(plan.size(), options.jobs);
     std::vector<std::unique_ptr<PakFile>> readers(workers);
     std::vector<std::string> errors;
-    std::vector<std::optional<int>> levels(index.records.size());
+    std::vector<std::optional<StreamPrint>> prints(index.records.size());
     {
       Progress progress("extracting", plan.size(), !console.quiet());
       RunOrdered<Outcome>(
@@ -243,7 +230,7 @@ int RunExtract(const ExtractOptions& options, const Console& console) {
           },
           [&](std::size_t j, Outcome& outcome) {
             progress.Advance();
-            levels[plan[j].record] = outcome.level;
+            prints[plan[j].record] = outcome.stream;
             if (!outcome.error.empty()) {
               errors.push_back("entry " + Quoted(index.records[plan[j].record].rawName) + ": " + outcome.error);
             }
@@ -253,8 +240,11 @@ int RunExtract(const ExtractOptions& options, const Console& console) {
     failed = failed || !errors.empty();
 
     if (writeManifest) {
-      for (std::size_t i = 0; i < index.records.size(); ++i) manifest.entries[i].level = levels[i];
-      manifest.indexLevel = IndexLevel(header, index);
+      for (std::size_t i = 0; i < index.records.size(); ++i) manifest.entries[i].stream = prints[i];
+      if (header.version != 0) {
+        manifest.indexStream =
+            PrintOf(reinterpret_cast<const std::uint8_t*>(index.packedStream.data()), index.packedStream.size());
+      }
       const std::u8string root =
           fs::proximate(base, fs::absolute(manifestPath).parent_path(), error).generic_u8string();
       manifest.root = std::string(root.begin(), root.end());

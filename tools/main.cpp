@@ -6,13 +6,18 @@
 
 #include "archive/oc_archive.h"
 #include "platform/platform.h"
+#include "tools/bulk_inflate.h"
 #include "tools/commands.h"
+#include "tools/deflaters.h"
 
 namespace {
 
 using namespace paktool;
 
-constexpr const char* kVersionText = "pak 1.0.0";
+// The libraries say which fast paths this build takes.
+std::string VersionText() {
+  return std::string("pak 1.0.0\ninflate: ") + InflaterName() + "\n" + CompressionLibraries();
+}
 
 void AddQuiet(CLI::App& command, bool& quiet) {
   command.add_flag("-q,--quiet", quiet, "No progress bar and no informational messages (errors still show)");
@@ -27,7 +32,7 @@ int Run(int argc, char** argv) {
   CLI::App app("Lists, extracts, creates and checks the game's .pak files, and resolves names as the game does.",
                "pak");
   app.require_subcommand(1);
-  app.set_version_flag("--version", kVersionText);
+  app.set_version_flag("--version", VersionText());
   app.footer(std::string(kExitCodeHelp) + "\nRun 'pak COMMAND --help' for the options of a command.");
   bool quiet = false;
   int result = kExitOk;
@@ -72,8 +77,10 @@ int Run(int argc, char** argv) {
   CLI::Option* packOption = createCommand->add_flag("--pack", pack, "Pack every entry");
   createCommand->add_flag("--store", store, "Pack no entry (default: pack an entry when that makes it smaller)")
       ->excludes(packOption);
-  createCommand->add_option("--level", create.level, "zlib level, 0 to 9 (default: zlib's, 6)")
-      ->check(CLI::Range(0, 9));
+  createCommand->add_option("--level", create.level, "Compression level, 0 to 9 (default 6)")->check(CLI::Range(0, 9));
+  createCommand->add_option(
+      "--compressor", create.compressor,
+      std::string("zlib or libdeflate (default: ") + CompressorName(DefaultCompression().compressor) + ")");
   createCommand->add_option("-C,--directory", create.directory,
                             "Directory the PATHs are relative to (with --manifest: where its files are)");
   createCommand->add_option("--manifest", create.manifest, "Rebuild from a manifest written by extract");

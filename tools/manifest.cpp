@@ -1,5 +1,6 @@
 // Manifest as JSON. Names travel as hex bytes (authoritative) and as UTF-8
-// for people to read.
+// for people to read. Format 1 recorded zlib levels found at extraction;
+// format 2 records a print of each stream, and is what extract writes.
 #include "tools/manifest.h"
 
 #include <nlohmann/json.hpp>
@@ -9,17 +10,48 @@
 namespace paktool {
 namespace {
 
-constexpr int kManifestFormat = 1;
+constexpr int kManifestFormat = 2;
 
-nlohmann::json OptionalNumber(const std::optional<int>& value) {
-  return value ? nlohmann::json(*value) : nlohmann::json(nullptr);
+nlohmann::json PrintJson(const std::optional<StreamPrint>& print) {
+  if (!print) return nullptr;
+  return {
+      {"length", print->length}, {"crc32", print->crc32}, {"adler32", print->trailer}, {"flevel", print->levelClass}};
 }
 
-std::optional<int> ReadLevel(const nlohmann::json& value, const std::string& where) {
-  if (value.is_null()) return std::nullopt;
-  const int level = value.get<int>();
-  if (level < -1 || level > 9) throw ManifestError(where + ": level " + std::to_string(level) + " is not -1 to 9");
-  return level;
+std::optional<StreamPrint> ReadPrint(const nlohmann::json& object, const char* key, const std::string& where) {
+  if (!object.contains(key) || object.at(key).is_null()) return std::nullopt;
+  const nlohmann::json& value = object.at(key);
+  StreamPrint print;
+  print.length = value.at("length").get<std::uint32_t>();
+  print.crc32 = value.at("crc32").get<std::uint32_t>();
+  print.trailer = value.at("adler32").get<std::uint32_t>();
+  print.levelClass = value.at("flevel").get<int>();
+  if (print.levelClass < 0 || print.levelClass > 3) throw ManifestError(where + ": flevel is not 0 to 3");
+  return print;
+}
+
+nlohmann::json CompressionJson(const std::optional<Compression>& compression) {
+  if (!compression) return nullptr;
+  return {{"compressor", CompressorName(compression->compressor)}, {"level", compression->level}};
+}
+
+Compression CheckedCompression(Compressor compressor, int level, const std::string& where) {
+  // zlib's -1 is its level 6.
+  if (compressor == Compressor::Zlib && level == -1) level = 6;
+  if (level < 0 || level > 9) throw ManifestError(where + ": level " + std::to_string(level) + " is not 0 to 9");
+  return {compressor, level};
+}
+
+// Format 2: {"compressor": NAME, "level": N} under key; format 1: a zlib level.
+std::optional<Compression> ReadCompression(const nlohmann::json& object, const char* key, int format,
+                                           const std::string& where) {
+  if (!object.contains(key) || object.at(key).is_null()) return std::nullopt;
+  const nlohmann::json& value = object.at(key);
+  if (format == 1) return CheckedCompression(Compressor::Zlib, value.get<int>(), where);
+  const std::string name = value.at("compressor").get<std::string>();
+  const std::optional<Compressor> compressor = CompressorNamed(name);
+  if (!compressor) throw ManifestError(where + ": unknown compressor " + name);
+  return CheckedCompression(*compressor, value.at("level").get<int>(), where);
 }
 
 std::string ReadHex(const nlohmann::json& value, const std::string& where) {
@@ -33,28 +65,32 @@ std::string ReadHex(const nlohmann::json& value, const std::string& where) {
 std::string ManifestToText(const Manifest& manifest) {
   nlohmann::json entries = nlohmann::json::array();
   for (const ManifestEntry& entry : manifest.entries) {
-    entries.push_back({{"name", NameToUtf8(entry.name)},
-                       {"nameHex", ToHex(entry.name)},
-                       {"path", entry.path ? nlohmann::json(*entry.path) : nlohmann::json(nullptr)},
-                       {"packed", entry.packed},
-                       {"spare", entry.spare},
-                       {"level", OptionalNumber(entry.level)}});
+    nlohmann::json item = {{"name", NameToUtf8(entry.name)},
+                           {"nameHex", ToHex(entry.name)},
+                           {"path", entry.path ? nlohmann::json(*entry.path) : nlohmann::json(nullptr)},
+                           {"packed", entry.packed},
+                           {"spare", entry.spare}};
+    if (entry.stream) item["stream"] = PrintJson(entry.stream);
+    if (entry.compression) item["compression"] = CompressionJson(entry.compression);
+    entries.push_back(std::move(item));
   }
-  const nlohmann::json document = {{"pakManifest", kManifestFormat},
-                                   {"version", manifest.version},
-                                   {"keyText", NameToUtf8(manifest.keyText)},
-                                   {"keyTextHex", ToHex(manifest.keyText)},
-                                   {"sizeKey", manifest.sizeKey},
-                                   {"indexLevel", OptionalNumber(manifest.indexLevel)},
-                                   {"root", manifest.root},
-                                   {"entries", entries}};
+  nlohmann::json document = {{"pakManifest", kManifestFormat},
+                             {"version", manifest.version},
+                             {"keyText", NameToUtf8(manifest.keyText)},
+                             {"keyTextHex", ToHex(manifest.keyText)},
+                             {"sizeKey", manifest.sizeKey},
+                             {"indexStream", PrintJson(manifest.indexStream)},
+                             {"root", manifest.root},
+                             {"entries", entries}};
+  if (manifest.indexCompression) document["indexCompression"] = CompressionJson(manifest.indexCompression);
   return document.dump(2) + "\n";
 }
 
 Manifest ManifestFromText(const std::string& text) {
   try {
     const nlohmann::json document = nlohmann::json::parse(text);
-    if (document.at("pakManifest").get<int>() != kManifestFormat) {
+    const int format = document.at("pakManifest").get<int>();
+    if (format != 1 && format != kManifestFormat) {
       throw ManifestError("unknown manifest format " + document.at("pakManifest").dump());
     }
     Manifest manifest;
@@ -63,7 +99,9 @@ Manifest ManifestFromText(const std::string& text) {
     manifest.keyText = ReadHex(document.at("keyTextHex"), "keyTextHex");
     if (manifest.keyText.size() > 256) throw ManifestError("keyTextHex holds more than 256 bytes");
     manifest.sizeKey = document.at("sizeKey").get<std::uint32_t>();
-    manifest.indexLevel = ReadLevel(document.at("indexLevel"), "indexLevel");
+    manifest.indexStream = ReadPrint(document, "indexStream", "indexStream");
+    manifest.indexCompression =
+        ReadCompression(document, format == 1 ? "indexLevel" : "indexCompression", format, "indexLevel");
     manifest.root = document.value("root", std::string("."));
     const nlohmann::json& entries = document.at("entries");
     for (std::size_t i = 0; i < entries.size(); ++i) {
@@ -74,7 +112,8 @@ Manifest ManifestFromText(const std::string& text) {
       if (!item.at("path").is_null()) entry.path = item.at("path").get<std::string>();
       entry.packed = item.at("packed").get<bool>();
       entry.spare = item.at("spare").get<std::uint32_t>();
-      entry.level = ReadLevel(item.at("level"), where);
+      entry.stream = ReadPrint(item, "stream", where);
+      entry.compression = ReadCompression(item, format == 1 ? "level" : "compression", format, where);
       manifest.entries.push_back(std::move(entry));
     }
     return manifest;

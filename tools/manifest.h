@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "tools/deflaters.h"
+
 namespace paktool {
 
 // File name of the manifest in the extraction directory, unless --manifest.
@@ -24,15 +26,17 @@ struct ManifestEntry {
   std::optional<std::string> path;  // UTF-8, "/"-separated, below the root; none when not extracted
   bool packed = false;
   std::uint32_t spare = 0;
-  std::optional<int> level;  // zlib level of a packed entry, when known
+  std::optional<StreamPrint> stream;       // of a packed entry's stream, as extracted
+  std::optional<Compression> compression;  // what made it, when known (older manifests)
 };
 
 struct Manifest {
   std::uint32_t version = 0;
   std::string keyText;  // the header's key text bytes, trailing zeros dropped
   std::uint32_t sizeKey = 0;
-  std::optional<int> indexLevel;  // zlib level of the index (versions 1-4), when known
-  std::string root = ".";         // the files' directory, relative to the manifest's
+  std::optional<StreamPrint> indexStream;       // versions 1-4
+  std::optional<Compression> indexCompression;  // when known (older manifests)
+  std::string root = ".";                       // the files' directory, relative to the manifest's
   std::vector<ManifestEntry> entries;
 };
 

@@ -34,7 +34,8 @@ std::vector<Sample> Samples() {
 
 struct Format {
   int version;
-  const char* packing;  // --pack, --store or "" (pack when smaller)
+  const char* packing;          // --pack, --store or "" (pack when smaller)
+  const char* compressor = "";  // --compressor, "" for the default
 };
 
 class RoundTripTest : public paktest::PakToolTest, public ::testing::WithParamInterface<Format> {
@@ -48,6 +49,7 @@ class RoundTripTest : public paktest::PakToolTest, public ::testing::WithParamIn
                                           "-C",     PathText("src")};
     if (GetParam().version >= 2) arguments.insert(arguments.end(), {"--key", U8(u8"鍵abc"), "--size-key", "305419896"});
     if (*GetParam().packing != '\0') arguments.push_back(GetParam().packing);
+    if (*GetParam().compressor != '\0') arguments.insert(arguments.end(), {"--compressor", GetParam().compressor});
     for (const char* top : {"script", "cg", "empty.dat", "seven.bin", "big"}) arguments.push_back(top);
     arguments.push_back(U8(u8"表"));
     return arguments;
@@ -96,19 +98,31 @@ TEST_P(RoundTripTest, CreateListExtractAndRebuild) {
 
   const paktest::RunResult verified = Pak({"verify", PathText("a.pak")});
   EXPECT_EQ(verified.code, 0) << verified.out;
+  // The game's own search and ReadPacked give every entry back.
+  for (const Sample& sample : Samples()) {
+    std::string name = sample.path;
+    std::replace(name.begin(), name.end(), '/', '\\');
+    const paktest::RunResult read = Pak({"cat", name, "-C", PathText(".")});
+    EXPECT_EQ(read.code, 0) << sample.path << read.err;
+    EXPECT_EQ(read.out, sample.bytes) << sample.path;
+  }
+  EXPECT_EQ(extracted.err.find("not laid out"), std::string::npos) << extracted.err;
 
   const paktest::RunResult rebuilt =
       Pak({"create", PathText("b.pak"), "--manifest", PathText("out/.pak-manifest.json")});
   ASSERT_EQ(rebuilt.code, 0) << rebuilt.err;
   EXPECT_EQ(ReadFile(Path("b.pak")), ReadFile(Path("a.pak")));
+  EXPECT_EQ(rebuilt.err.find("byte-identical"), std::string::npos) << rebuilt.err;
 }
 
 std::string FormatName(const ::testing::TestParamInfo<Format>& info) {
   const std::string packing = info.param.packing;
+  const std::string compressor = info.param.compressor;
   return "v" + std::to_string(info.param.version) + "_" +
          (packing == "--pack"    ? "pack"
           : packing == "--store" ? "store"
-                                 : "auto");
+                                 : "auto") +
+         (compressor.empty() ? "" : "_" + compressor);
 }
 
 INSTANTIATE_TEST_SUITE_P(AllVersions, RoundTripTest,
@@ -116,7 +130,8 @@ INSTANTIATE_TEST_SUITE_P(AllVersions, RoundTripTest,
                                            Format{1, "--pack"}, Format{1, ""}, Format{2, "--store"},
                                            Format{2, "--pack"}, Format{2, ""}, Format{3, "--store"},
                                            Format{3, "--pack"}, Format{3, ""}, Format{4, "--store"},
-                                           Format{4, "--pack"}, Format{4, ""}),
+                                           Format{4, "--pack"}, Format{4, ""}, Format{1, "--pack", "zlib"},
+                                           Format{2, "", "zlib"}, Format{3, "--pack", "zlib"}, Format{4, "", "zlib"}),
                          FormatName);
 
 using LevelTest = paktest::PakToolTest;
@@ -133,7 +148,8 @@ TEST_F(LevelTest, RebuildKeepsAnExplicitLevelAndTheWorkerCountChangesNothing) {
 
   ASSERT_EQ(Pak({"extract", PathText("one.pak"), "-o", PathText("out"), "-j", "2"}).code, 0);
   const nlohmann::json manifest = nlohmann::json::parse(ReadFile(Path("out/.pak-manifest.json")));
-  EXPECT_EQ(manifest.at("indexLevel"), 1);
+  // Level 1 writes FLEVEL 0 into the stream's header, the rebuild's first hint.
+  EXPECT_EQ(manifest.at("indexStream").at("flevel"), 0);
   ASSERT_EQ(Pak({"create", PathText("again.pak"), "--manifest", PathText("out/.pak-manifest.json")}).code, 0);
   EXPECT_EQ(ReadFile(Path("again.pak")), ReadFile(Path("one.pak")));
 }
