@@ -220,4 +220,18 @@ void CatchStopRequests();
 // Blocks until one of the requests CatchStopRequests catches arrives.
 void WaitForStopRequest();
 
+// From this call on, an interrupt no longer ends the process at once: it is
+// recorded for InterruptSignal, so that the program can remove what it has
+// half written and exit itself. Caught: SIGINT, SIGTERM and SIGHUP on POSIX
+// (a signal ignored when the program started stays ignored); Ctrl-C,
+// Ctrl-Break and the console's close, logoff and shutdown on Windows
+// (SetConsoleCtrlHandler), where the process then has until the program
+// exits, or the system's timeout, to clean up.
+void CatchInterrupts();
+// 0 while no interrupt has come, else the POSIX number of the first one: 2
+// (SIGINT, Ctrl-C and Ctrl-Break), 15 (SIGTERM, a console's close, logoff or
+// shutdown) or 1 (SIGHUP). The exit code that reports it is 128 + that number.
+// Safe from any thread.
+int InterruptSignal();
+
 }  // namespace platform
