@@ -97,9 +97,11 @@ std::vector<TextString> PaksInSearchOrder(const char* directory) {
     return true;
   });
   std::stable_sort(paks.begin(), paks.end(),
-                   [](const TextString& a, const TextString& b) { return platform::lstrcmpiA(a.data, b.data) < 0; });
+                   [](const TextString& a, const TextString& b) { return PakTriedBefore(a.data, b.data); });
   return paks;
 }
+
+bool PakTriedBefore(const char* a, const char* b) { return platform::lstrcmpiA(a, b) < 0; }
 
 bool PakNameMatches(const TextString& key, const char* name) {
   const auto count = static_cast<std::size_t>(key.length);

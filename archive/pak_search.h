@@ -23,6 +23,9 @@ TextString PakSearchKey(const char* name);
 // order the search tries them: ascending lstrcmpiA. One trailing "\" of the
 // directory is dropped unless it is a root.
 std::vector<TextString> PaksInSearchOrder(const char* directory);
+// The order PaksInSearchOrder sorts by: true when the search tries the pak at
+// path a before the one at b (full paths, as it forms them).
+bool PakTriedBefore(const char* a, const char* b);
 // True when name begins with key, letter case aside, double-byte characters
 // compared whole; the empty key matches every name.
 bool PakNameMatches(const TextString& key, const char* name);

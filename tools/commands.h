@@ -39,6 +39,8 @@ struct CreateOptions {
   std::optional<std::string> compressor;  // "zlib" or "libdeflate"; default: DefaultCompression()
   std::optional<std::string> directory;
   std::optional<std::string> manifest;
+  std::optional<std::string> like;      // take version, key text and sizeKey from this pak
+  std::optional<std::string> patchFor;  // the same, and OUT must come before it in the game's order
   std::vector<std::string> paths;
   unsigned jobs = 0;
 };

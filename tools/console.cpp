@@ -16,4 +16,6 @@ void Console::Note(const std::string& text) const {
 
 void Console::Error(const std::string& text) const { std::fprintf(stderr, "pak: %s\n", text.c_str()); }
 
+void Console::Warning(const std::string& text) const { std::fprintf(stderr, "pak: warning: %s\n", text.c_str()); }
+
 }  // namespace paktool

@@ -21,6 +21,9 @@ class Console {
   void Note(const std::string& text) const;
   // A problem on stderr; always shown, since it explains the exit code.
   void Error(const std::string& text) const;
+  // Something that went through but will not work as the user likely means
+  // ("pak: warning: ..."); always shown.
+  void Warning(const std::string& text) const;
 
  private:
   bool quiet_;

@@ -2,12 +2,15 @@
 // a temporary file beside the output and renamed into place only when whole.
 #include <algorithm>
 #include <atomic>
+#include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <mutex>
 #include <optional>
-#include <random>
+#include <set>
 #include <sstream>
+#include <thread>
 
 #include "archive/pak_writer.h"
 #include "platform/platform.h"
@@ -15,15 +18,16 @@
 #include "tools/deflaters.h"
 #include "tools/manifest.h"
 #include "tools/pak_names.h"
+#include "tools/pak_order.h"
+#include "tools/pak_reader.h"
 #include "tools/parallel.h"
 #include "tools/progress.h"
+#include "tools/temporary_file.h"
 
 namespace paktool {
 namespace {
 
 namespace fs = std::filesystem;
-
-constexpr const char* kTempSuffix = ".pak-tmp";
 
 struct Input {
   std::string name;  // code page 932, "\"-separated
@@ -49,31 +53,6 @@ struct Prepared {
   Remade remade = Remade::Identical;
 };
 
-// Removes its file when it goes out of scope, unless kept.
-class TempFile {
- public:
-  explicit TempFile(fs::path path) : path_(std::move(path)) {}
-  TempFile(const TempFile&) = delete;
-  TempFile& operator=(const TempFile&) = delete;
-  ~TempFile() {
-    std::error_code error;
-    if (!kept_) fs::remove(path_, error);
-  }
-  const fs::path& path() const { return path_; }
-  void Keep() { kept_ = true; }
-
- private:
-  fs::path path_;
-  bool kept_ = false;
-};
-
-fs::path TempPathBeside(const fs::path& output, const char* role) {
-  std::random_device random;
-  std::ostringstream name;
-  name << "." << PathToUtf8(output.filename()) << "." << role << "-" << std::hex << random() << kTempSuffix;
-  return output.parent_path() / Utf8Path(name.str());
-}
-
 std::string Display(const fs::path& file) { return PathToUtf8(file); }
 
 // relative without "." and empty components, each ".." taking back the one
@@ -95,19 +74,6 @@ std::optional<fs::path> InsideRelative(const fs::path& relative) {
   return normal;
 }
 
-// The entry name of a file below base: its components joined with "\", in
-// code page 932.
-bool EntryNameOf(const fs::path& relative, std::string& name) {
-  std::string utf8;
-  for (const fs::path& part : relative) {
-    if (!utf8.empty()) utf8 += '\\';
-    utf8 += PathToUtf8(part);
-  }
-  bool ok = false;
-  name = platform::Utf8ToAnsi(utf8, &ok);
-  return ok;
-}
-
 class InputCollector {
  public:
   InputCollector(const CreateOptions& options, const Console& console, const fs::path& base,
@@ -118,6 +84,8 @@ class InputCollector {
   }
 
   // False when an input is missing or cannot be named in code page 932.
+  // Symbolic links met inside a directory are skipped (said once each); a
+  // path named on the command line is followed.
   bool Collect(std::vector<Input>& inputs) {
     bool ok = true;
     for (const std::string& path : options_.paths) {
@@ -125,7 +93,12 @@ class InputCollector {
       std::error_code error;
       if (fs::is_directory(full, error)) {
         for (fs::recursive_directory_iterator it(full, error), end; !error && it != end; it.increment(error)) {
-          if (it->is_regular_file(error)) ok = Add(it->path(), inputs) && ok;
+          if (it->is_symlink(error)) {
+            console_.Note("skipping the symbolic link " + Display(it->path()) +
+                          " (links inside a directory are not followed; name it, or copy what it points to)");
+          } else if (it->is_regular_file(error)) {
+            ok = Add(it->path(), inputs) && ok;
+          }
         }
       } else if (fs::is_regular_file(full, error)) {
         ok = Add(full, inputs) && ok;
@@ -145,7 +118,7 @@ class InputCollector {
     // The output itself, our own temporary files and an extraction's manifest
     // are never packed.
     if (fs::weakly_canonical(file, error) == output_) return true;
-    if (filename.size() >= 8 && filename.ends_with(kTempSuffix)) return true;
+    if (IsTemporaryName(filename)) return true;
     if (relative == fs::path(kDefaultManifestName)) return true;
     if (!relative || relative->empty()) {
       console_.Error(Display(file) + " lies outside " + Display(base_) + " (-C)");
@@ -163,11 +136,41 @@ class InputCollector {
     return true;
   }
 
+  // The entry name of a file below base: its components in code page 932,
+  // joined with "\". Says once per file or directory name what the pak makes
+  // of a name it cannot keep as it is.
+  bool EntryNameOf(const fs::path& relative, std::string& name) {
+    name.clear();
+    fs::path below;
+    for (const fs::path& part : relative) {
+      below /= part;
+      const std::string utf8 = PathToUtf8(part);
+      bool ok = false;
+      const std::string ansi = platform::Utf8ToAnsi(utf8, &ok);
+      if (!ok) return false;
+      if (!name.empty()) name += '\\';
+      name += ansi;
+      // UTF-8 has no 0x5C inside a character, so this finds only real backslashes.
+      if (utf8.find('\\') != std::string::npos && noted_.insert(below).second) {
+        console_.Note(
+            Display(base_ / below) + ": the '\\' in the name '" + utf8 +
+            "' separates components in a pak, so the game and extract see it as folders: " + NameToUtf8(name));
+      }
+      const std::string back = platform::AnsiToUtf8(ansi);
+      if (back != utf8 && noted_.insert(below).second) {
+        console_.Note(Display(base_ / below) + ": code page 932 turns the name '" + utf8 + "' into '" + back +
+                      "'; the game is asked for it, and extract writes it, spelled so");
+      }
+    }
+    return true;
+  }
+
   const CreateOptions& options_;
   const Console& console_;
   fs::path base_;
   fs::path output_;
   Compression compression_;
+  std::set<fs::path> noted_;  // names already said to change
 };
 
 // Case-insensitive order puts every name before the names it begins, so the
@@ -194,15 +197,27 @@ int UsageError(const Console& console, const std::string& text) {
 }
 
 // Plan from the command line; returns an exit code, or -1 to go on.
-int PlanFromOptions(const CreateOptions& options, const Console& console, Plan& plan) {
-  if (!options.version) return UsageError(console, "create needs --format N (0 to 4) or --manifest FILE");
+// The version, key text and sizeKey from the pak --like or --patch-for names.
+int KeysFromPak(const std::string& pak, const Console& console, Plan& plan) {
+  try {
+    const PakFile file(pak);
+    plan.version = file.header().version;
+    plan.keyText = StoredKeyText(file.header());
+    plan.sizeKey = file.header().sizeKey;
+  } catch (const PakError& error) {
+    return UsageError(console, "cannot take the format from " + pak + ": " + error.what());
+  }
+  return -1;
+}
+
+int KeysFromOptions(const CreateOptions& options, const Console& console, Plan& plan) {
+  if (!options.version) {
+    return UsageError(console, "create needs --format N (0 to 4), --like PAK, --patch-for PAK or --manifest FILE");
+  }
   plan.version = *options.version;
   if (plan.version > 4) return UsageError(console, "--format must be 0 to 4");
   if (plan.version < 2 && (options.keyText || options.sizeKey)) {
     return UsageError(console, "pak versions 0 and 1 have no key text and no sizeKey");
-  }
-  if (plan.version == 0 && options.packing == Packing::Pack) {
-    return UsageError(console, "pak version 0 cannot pack entries");
   }
   if (options.keyText) {
     bool ok = false;
@@ -211,6 +226,19 @@ int PlanFromOptions(const CreateOptions& options, const Console& console, Plan& 
     if (plan.keyText.size() > 256) return UsageError(console, "the key text is longer than 256 bytes");
   }
   plan.sizeKey = options.sizeKey.value_or(0);
+  return -1;
+}
+
+int PlanFromOptions(const CreateOptions& options, const Console& console, Plan& plan) {
+  const std::optional<std::string>& like = options.patchFor ? options.patchFor : options.like;
+  if (like && (options.version || options.keyText || options.sizeKey)) {
+    return UsageError(console, "--like and --patch-for take the format, key text and sizeKey from the pak");
+  }
+  const int keys = like ? KeysFromPak(*like, console, plan) : KeysFromOptions(options, console, plan);
+  if (keys >= 0) return keys;
+  if (plan.version == 0 && options.packing == Packing::Pack) {
+    return UsageError(console, "pak version 0 cannot pack entries");
+  }
   plan.indexCompression = DefaultCompression();
   if (options.compressor) {
     const std::optional<Compressor> compressor = CompressorNamed(*options.compressor);
@@ -237,7 +265,7 @@ int PlanFromOptions(const CreateOptions& options, const Console& console, Plan& 
 
 int PlanFromManifest(const CreateOptions& options, const Console& console, Plan& plan) {
   if (options.version || options.keyText || options.sizeKey || options.level || options.compressor ||
-      options.packing != Packing::Auto || !options.paths.empty()) {
+      options.packing != Packing::Auto || options.like || options.patchFor || !options.paths.empty()) {
     return UsageError(console, "--manifest takes the format, keys, packing and files from the manifest");
   }
   const fs::path manifestPath = Utf8Path(*options.manifest);
@@ -343,12 +371,43 @@ Prepared PrepareInput(const Plan& plan, const Input& input, BufferPool& pool, Re
   return prepared;
 }
 
+// An interrupt caught while writing: thrown from between two steps, so that
+// every temporary file is closed and removed on the way out.
+struct Interrupted {
+  int signal;
+};
+
+void StopIfInterrupted() {
+  if (const int signal = platform::InterruptSignal(); signal != 0) throw Interrupted{signal};
+}
+
+// A test seam: with PAK_TEST_HOLD=packing (after the first entry is spooled)
+// or =copying (after the first piece of the pak is written), create waits
+// there for an interrupt, so that a test can interrupt it at a known step.
+void HoldForTestAt(const char* step) {
+  const char* hold = std::getenv("PAK_TEST_HOLD");
+  if (hold == nullptr || std::strcmp(hold, step) != 0) return;
+  while (platform::InterruptSignal() == 0) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+}
+
+// Writes in pieces, looking for an interrupt before each one: a piece of a
+// regular file is written in moments, so an interrupt is acted on at once.
+void WriteInPieces(std::ofstream& out, const std::uint8_t* bytes, std::size_t size) {
+  constexpr std::size_t kPiece = 1 << 20;
+  for (std::size_t at = 0; at < size; at += kPiece) {
+    StopIfInterrupted();
+    out.write(reinterpret_cast<const char*>(bytes + at), static_cast<std::streamsize>(std::min(kPiece, size - at)));
+  }
+}
+
 bool CopyInto(std::ofstream& out, const fs::path& from) {
   std::ifstream in(from, std::ios::binary);
   std::vector<char> buffer(64 * 1024);
   while (in) {
+    StopIfInterrupted();
     in.read(buffer.data(), static_cast<std::streamsize>(buffer.size()));
     out.write(buffer.data(), in.gcount());
+    HoldForTestAt("copying");
   }
   return in.eof() && static_cast<bool>(out);
 }
@@ -368,9 +427,78 @@ void ReportRemakes(const Console& console, std::size_t changed, const std::vecto
                " as it was; packed with " + fallback);
 }
 
+// A path's folder and file name in code page 932, as the game's search forms
+// them; false when they have no code page 932 form.
+bool GameFolderAndName(const std::string& utf8Path, std::string& folder, std::string& name) {
+  const fs::path path = fs::absolute(Utf8Path(utf8Path));
+  bool folderOk = false;
+  bool nameOk = false;
+  folder = platform::Utf8ToAnsi(PathToUtf8(path.parent_path()), &folderOk);
+  name = platform::Utf8ToAnsi(PathToUtf8(path.filename()), &nameOk);
+  return folderOk && nameOk;
+}
+
+// --patch-for: refuses an OUT that the game would try after the pak it
+// patches, or never try at all. Returns an exit code, or -1 to go on.
+int CheckPatchOrder(const CreateOptions& options, const Console& console) {
+  std::string folder;
+  std::string name;
+  if (!GameFolderAndName(options.output, folder, name)) {
+    return UsageError(console, "the name " + options.output + " cannot be written in code page 932");
+  }
+  bool baseOk = false;
+  const std::string base = platform::Utf8ToAnsi(PathToUtf8(Utf8Path(*options.patchFor).filename()), &baseOk);
+  if (!MatchPattern("*.pak", name)) {
+    return UsageError(console,
+                      options.output + ": the game reads only the *.pak files of its folder; name the patch so");
+  }
+  if (baseOk && platform::CompareNoCase(name.c_str(), base.c_str()) == 0) {
+    return UsageError(console, "a patch is a pak of its own: " + options.output + " would replace " +
+                                   *options.patchFor + " (use --like to rebuild it)");
+  }
+  if (!baseOk || TriedBefore(folder, name, base)) return -1;
+  const std::optional<std::string> better = NameTriedBefore(folder, name, {base});
+  return UsageError(console, NameToUtf8(name) + " would lose to " + NameToUtf8(base) +
+                                 ": the game tries a folder's paks in name order, letter case aside, and reads each "
+                                 "name from the first pak that holds it; name the patch so that it comes first" +
+                                 (better ? ", e.g. " + NameToUtf8(*better) : ""));
+}
+
+// Says which of the written pak's entries the game would read from elsewhere:
+// a loose file, or a pak it tries first.
+void WarnAboutShadows(const CreateOptions& options, const Console& console, const std::vector<PakIndexEntry>& records) {
+  std::string folder;
+  std::string name;
+  if (!GameFolderAndName(options.output, folder, name)) return;
+  std::vector<std::string> entryNames;
+  for (const PakIndexEntry& record : records) entryNames.push_back(record.name.data != nullptr ? record.name.data : "");
+  const Standing standing = StandingOf(folder, name, entryNames);
+  if (!standing.listed) {
+    console.Warning(options.output + ": the game reads only the *.pak files of its folder, so never this one");
+    return;
+  }
+  std::vector<std::string> before;
+  for (const Shadow& shadow : standing.shadows) {
+    if (!shadow.pak.empty()) before.push_back(shadow.pak);
+  }
+  const std::optional<std::string> better = NameTriedBefore(folder, name, before);
+  const std::string counted = " of its " + std::to_string(entryNames.size()) + " entries";
+  for (const Shadow& shadow : standing.shadows) {
+    const std::string first = " (first: " + NameToUtf8(shadow.first) + ")";
+    if (shadow.pak.empty()) {
+      console.Warning(std::to_string(shadow.entries) + counted + " are loose files beside " + options.output +
+                      " too, and the game opens a loose file first" + first);
+    } else {
+      console.Warning(NameToUtf8(shadow.pak) + " comes before " + NameToUtf8(name) + " in the game's order and holds " +
+                      std::to_string(shadow.entries) + counted + first + ": the game reads them from " +
+                      NameToUtf8(shadow.pak) + (better ? "; a name that comes first: " + NameToUtf8(*better) : ""));
+    }
+  }
+}
+
 int WritePak(const CreateOptions& options, const Console& console, const Plan& plan) {
   const fs::path output = Utf8Path(options.output);
-  TempFile spool(TempPathBeside(output, "data"));
+  TemporaryFile spool(TemporaryPathBeside(output, "data"));
   std::ofstream data(spool.path(), std::ios::binary | std::ios::trunc);
   if (!data) return UsageError(console, "cannot write beside " + options.output);
 
@@ -383,6 +511,7 @@ int WritePak(const CreateOptions& options, const Console& console, const Plan& p
   {
     Progress progress("packing", plan.inputs.size(), !console.quiet());
     BufferPool pool;
+    // An interrupt thrown here stops the workers too.
     RunOrdered<Prepared>(
         plan.inputs.size(), WorkerCount(plan.inputs.size(), options.jobs),
         [&](std::size_t i, unsigned) { return PrepareInput(plan, plan.inputs[i], pool, reproducer); },
@@ -393,12 +522,12 @@ int WritePak(const CreateOptions& options, const Console& console, const Plan& p
           if (prepared.remade == Remade::Unmatched) unmatched.push_back(NameToUtf8(plan.inputs[i].name));
           if (!errors.empty()) return;
           prepared.entry.record.dataOffset = static_cast<std::uint32_t>(offset);
-          data.write(reinterpret_cast<const char*>(prepared.entry.bytes.data()),
-                     static_cast<std::streamsize>(prepared.entry.bytes.size()));
+          WriteInPieces(data, prepared.entry.bytes.data(), prepared.entry.bytes.size());
           offset += prepared.entry.bytes.size();
           if (offset > 0x7FFFFFFFu) errors.push_back("the data passes the 2 GiB the game can seek to");
           records.push_back(std::move(prepared.entry.record));
           pool.Give(std::move(prepared.entry.bytes));
+          HoldForTestAt("packing");
         });
   }
   data.close();
@@ -427,30 +556,52 @@ int WritePak(const CreateOptions& options, const Console& console, const Plan& p
     console.Error(options.output + ": " + error.what());
     return kExitSomeFailed;
   }
-  TempFile whole(TempPathBeside(output, "new"));
+  TemporaryFile whole(TemporaryPathBeside(output, "new"));
   std::ofstream out(whole.path(), std::ios::binary | std::ios::trunc);
-  out.write(reinterpret_cast<const char*>(head.data()), static_cast<std::streamsize>(head.size()));
+  WriteInPieces(out, head.data(), head.size());
   const bool copied = CopyInto(out, spool.path());
   out.close();
   if (!copied || !out) return UsageError(console, "cannot write " + options.output);
+  // The last moment at which nothing has changed yet.
+  StopIfInterrupted();
   std::error_code error;
   fs::rename(whole.path(), output, error);
   if (error) return UsageError(console, "cannot replace " + options.output + ": " + error.message());
   whole.Keep();
+  WarnAboutShadows(options, console, records);
   console.Note("wrote " + options.output + ": " + std::to_string(records.size()) + " entries, pak version " +
                std::to_string(plan.version));
   ReportRemakes(console, changed, unmatched);
   return kExitOk;
 }
 
+// The one line that reports an interrupt, and its exit code.
+int ReportInterrupt(const CreateOptions& options, const Console& console, int signal) {
+  std::error_code error;
+  const bool existed = fs::exists(Utf8Path(options.output), error);
+  console.Error(std::string("interrupted: nothing was written") +
+                (existed ? "; " + options.output + " is as it was" : ""));
+  return 128 + signal;
+}
+
 }  // namespace
 
 int RunCreate(const CreateOptions& options, const Console& console) {
-  Plan plan;
-  const int planned =
-      options.manifest ? PlanFromManifest(options, console, plan) : PlanFromOptions(options, console, plan);
-  if (planned >= 0) return planned;
-  return WritePak(options, console, plan);
+  // From here on an interrupt removes what is half written instead of leaving it.
+  platform::CatchInterrupts();
+  try {
+    if (options.patchFor) {
+      if (const int refused = CheckPatchOrder(options, console); refused >= 0) return refused;
+    }
+    Plan plan;
+    const int planned =
+        options.manifest ? PlanFromManifest(options, console, plan) : PlanFromOptions(options, console, plan);
+    if (planned >= 0) return planned;
+    StopIfInterrupted();
+    return WritePak(options, console, plan);
+  } catch (const Interrupted& interrupt) {
+    return ReportInterrupt(options, console, interrupt.signal);
+  }
 }
 
 }  // namespace paktool

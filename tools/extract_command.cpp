@@ -58,14 +58,6 @@ bool IsWithin(const fs::path& path, const fs::path& base) {
   return mismatch.first == base.end();
 }
 
-// The header's whole key text field without its trailing zeros (versions 2-4).
-std::string StoredKeyText(const PakHeader& header) {
-  if (header.version < 2) return {};
-  std::string text(reinterpret_cast<const char*>(header.keyText), sizeof header.keyText);
-  text.erase(text.find_last_not_of('\0') + 1);
-  return text;
-}
-
 Outcome WriteEntry(const Job& job, const PakRecord& record, const fs::path& target, std::unique_ptr<PakFile>& reader) {
   std::error_code error;
   if (!job.options.overwrite && fs::exists(fs::symlink_status(target, error))) {

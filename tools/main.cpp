@@ -83,7 +83,17 @@ int Run(int argc, char** argv) {
       std::string("zlib or libdeflate (default: ") + CompressorName(DefaultCompression().compressor) + ")");
   createCommand->add_option("-C,--directory", create.directory,
                             "Directory the PATHs are relative to (with --manifest: where its files are)");
-  createCommand->add_option("--manifest", create.manifest, "Rebuild from a manifest written by extract");
+  CLI::Option* manifestOption =
+      createCommand->add_option("--manifest", create.manifest, "Rebuild from a manifest written by extract");
+  CLI::Option* likeOption =
+      createCommand->add_option("--like", create.like, "Take the pak version, key text and sizeKey from PAK")
+          ->excludes(manifestOption);
+  createCommand
+      ->add_option("--patch-for", create.patchFor,
+                   "Make a patch for the pak BASE: take its version, key text and sizeKey, and refuse an OUT name "
+                   "that the game would try after BASE (it reads each name from the first pak that holds it)")
+      ->excludes(manifestOption)
+      ->excludes(likeOption);
   AddJobs(*createCommand, create.jobs);
   AddQuiet(*createCommand, quiet);
   createCommand->callback([&] {
@@ -108,7 +118,13 @@ int Run(int argc, char** argv) {
 
   ResolveOptions locate;
   CLI::App* locateCommand =
-      app.add_subcommand("locate", "Say where the game finds NAME, and which loose files and pak entries it shadows");
+      app.add_subcommand("locate",
+                         "Say where the game finds NAME, and which loose files and pak entries it shadows. The game "
+                         "opens a loose file DIR\\NAME first; else it tries the *.pak files of DIR in name order, "
+                         "letter case aside (so data.pak before patch.pak), and in each pak the entries in index "
+                         "order, and takes the first entry whose name begins with NAME, letter case aside "
+                         "(cg\\ev01.bmp is served by an entry cg\\ev01.bmp.old). So a patch pak wins only when "
+                         "its file name comes before the pak it patches: see 'pak create --patch-for'.");
   locateCommand->add_option("NAME", locate.name, "Name as the game asks for it")->required();
   locateCommand->add_option("-C,--directory", locate.directory, "The game's directory (default: the current one)");
   AddQuiet(*locateCommand, quiet);

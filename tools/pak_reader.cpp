@@ -133,4 +133,11 @@ void PakFile::ReadPackedEntry(const PakRecord& record,
   sink(data.data(), e.size);
 }
 
+std::string StoredKeyText(const PakHeader& header) {
+  if (header.version < 2) return {};
+  std::string text(reinterpret_cast<const char*>(header.keyText), sizeof header.keyText);
+  text.erase(text.find_last_not_of('\0') + 1);
+  return text;
+}
+
 }  // namespace paktool

@@ -96,4 +96,8 @@ class PakFile {
   bool exactInflate_ = false;
 };
 
+// The header's whole key text field without its trailing zeros (versions
+// 2-4; empty for the others).
+std::string StoredKeyText(const PakHeader& header);
+
 }  // namespace paktool

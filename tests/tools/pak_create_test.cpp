@@ -1,5 +1,8 @@
 // pak create: what it refuses, and that a failure never harms an existing pak.
 #include <nlohmann/json.hpp>
+#include <set>
+#include <sstream>
+#include <thread>
 
 #include "tests/tools/pak_tool_harness.h"
 
@@ -17,11 +20,13 @@ class CreateTest : public paktest::PakToolTest {
     original_ = ReadFile(Path("game.pak"));
   }
 
-  bool TemporaryFilesLeft() const {
-    for (const auto& item : std::filesystem::directory_iterator(dir_)) {
-      if (item.path().filename().string().find("pak-tmp") != std::string::npos) return true;
+  // The names in a directory of the test's (UTF-8).
+  std::set<std::string> NamesIn(const std::string& directory) const {
+    std::set<std::string> names;
+    for (const auto& item : std::filesystem::directory_iterator(Path(directory))) {
+      names.insert(paktest::PathToText(item.path().filename()));
     }
-    return false;
+    return names;
   }
 
   std::string original_;
@@ -42,7 +47,7 @@ TEST_F(CreateTest, AFailedCreateLeavesTheOldPakIntact) {
     EXPECT_EQ(run.code, 1) << c.argument;
     EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
     EXPECT_EQ(ReadFile(Path("game.pak")), original_);
-    EXPECT_FALSE(TemporaryFilesLeft());
+    EXPECT_EQ(NamesIn("."), (std::set<std::string>{"game.pak", "src"}));
   }
 }
 
@@ -126,6 +131,114 @@ TEST_F(CreateTest, EverySubcommandHasHelpWithTheExitCodes) {
   const paktest::RunResult version = Pak({"--version"});
   EXPECT_EQ(version.code, 0);
   EXPECT_NE(version.out.find("pak"), std::string::npos);
+}
+
+// Names the pak cannot keep as they are on disk are said once each, and the
+// entries come out as said.
+TEST_F(CreateTest, NamesChangedOnTheWayAreSaidOncePerName) {
+  // U+301C WAVE DASH comes back from code page 932 as U+FF5E, U+2212 MINUS
+  // SIGN as U+FF0D; a "\" inside a POSIX file name becomes a separator.
+  paktest::WriteFile(Path(U8(u8"names/波〜線/a.txt")), "a");
+  paktest::WriteFile(Path(U8(u8"names/波〜線/b.txt")), "b");
+  paktest::WriteFile(Path(U8(u8"names/−1.txt")), "minus");
+  paktest::WriteFile(Path("names/back\\slash.txt"), "slash");
+  paktest::WriteFile(Path("names/plain.txt"), "plain");
+  std::filesystem::create_symlink("plain.txt", Path("names/link.txt"));
+  std::filesystem::create_directory_symlink(Path(U8(u8"names/波〜線")), Path("names/linked"));
+
+  const paktest::RunResult run = Pak({"create", PathText("x.pak"), "--format", "4", "-C", PathText("names"), "."});
+  ASSERT_EQ(run.code, 0) << run.err;
+  struct Said {
+    std::string name;  // as it is on disk, UTF-8
+    std::string what;  // in the same line
+  };
+  const Said said[] = {{U8(u8"'波〜線'"), U8(u8"'波～線'")},
+                       {U8(u8"'−1.txt'"), U8(u8"'－1.txt'")},
+                       {"'back\\slash.txt'", "separates components"},
+                       {"link.txt", "symbolic link"},
+                       {"linked", "symbolic link"}};
+  for (const Said& s : said) {
+    std::size_t lines = 0;
+    std::istringstream err(run.err);
+    for (std::string line; std::getline(err, line);) {
+      if (line.find(s.name) == std::string::npos) continue;
+      ++lines;
+      EXPECT_NE(line.find(s.what), std::string::npos) << line;
+    }
+    EXPECT_EQ(lines, 1u) << s.name << " in:\n" << run.err;
+  }
+  EXPECT_EQ(run.err.find("plain.txt"), std::string::npos) << run.err;
+
+  const paktest::RunResult listed = Pak({"list", PathText("x.pak"), "--json"});
+  ASSERT_EQ(listed.code, 0) << listed.err;
+  EXPECT_EQ(EntryNames(nlohmann::json::parse(listed.out)),
+            (std::vector<std::string>{"back\\slash.txt", "plain.txt", U8(u8"－1.txt"), U8(u8"波～線\\a.txt"),
+                                      U8(u8"波～線\\b.txt")}));
+  // extract writes the names the pak holds: the backslash made a folder.
+  ASSERT_EQ(Pak({"extract", PathText("x.pak"), "-o", PathText("back")}).code, 0);
+  EXPECT_EQ(ReadFile(Path("back/back/slash.txt")), "slash");
+  EXPECT_EQ(ReadFile(Path(U8(u8"back/波～線/a.txt"))), "a");
+}
+
+// An interrupted create removes its temporary files, leaves an existing pak
+// as it was and says so in one line, whichever step it is at.
+TEST_F(CreateTest, AnInterruptedCreateLeavesNothingBehind) {
+  // Enough entries for the workers to run, and enough bytes for more than
+  // one piece of the copy.
+  for (int i = 0; i < 12; ++i) paktest::WriteFile(Path("many/f" + std::to_string(i)), paktest::Noise(100000, i));
+  struct Case {
+    const char* signal;
+    int code;
+    const char* step;       // where create waits for it (PAK_TEST_HOLD)
+    const char* temporary;  // the temporary file that exists by then
+    bool outExists;
+  };
+  const Case cases[] = {
+      {"INT", 130, "packing", ".data-", true}, {"TERM", 143, "packing", ".data-", false},
+      {"HUP", 129, "packing", ".data-", true}, {"INT", 130, "copying", ".new-", false},
+      {"TERM", 143, "copying", ".new-", true},
+  };
+  for (const Case& c : cases) {
+    std::filesystem::remove_all(Path("out"));
+    std::filesystem::create_directories(Path("out"));
+    if (c.outExists) std::filesystem::copy_file(Path("game.pak"), Path("out/game.pak"));
+    const std::string pidFile = PathText(".pid");
+    std::filesystem::remove(Path(".pid"));
+
+    paktest::RunResult run;
+    // Run in the foreground of a shell of its own, so that SIGINT is not
+    // ignored as it is for a shell's background jobs.
+    std::thread create([&] {
+      run = Pak({"create", PathText("out/game.pak"), "--format", "4", "-j", "2", "-C", PathText("many"), "."},
+                "echo $$ >'" + pidFile + "'; exec env PAK_TEST_HOLD=" + std::string(c.step));
+    });
+    const bool reached = paktest::WaitUntil([&] {
+      if (ReadFile(Path(".pid")).empty()) return false;
+      for (const std::string& name : NamesIn("out")) {
+        if (name.starts_with(c.temporary)) return true;
+      }
+      return false;
+    });
+    // Without the step reached a held create would never end by itself.
+    const std::string pid = ReadFile(Path(".pid"));
+    if (!pid.empty()) {
+      EXPECT_EQ(std::system(("kill -" + std::string(reached ? c.signal : "KILL") + " " + pid).c_str()), 0);
+    }
+    create.join();
+    ASSERT_TRUE(reached) << c.step << ": " << run.err;
+
+    EXPECT_EQ(run.code, c.code) << c.signal << " " << c.step << ": " << run.err;
+    EXPECT_EQ(run.err, c.outExists
+                           ? "pak: interrupted: nothing was written; " + PathText("out/game.pak") + " is as it was\n"
+                           : std::string("pak: interrupted: nothing was written\n"))
+        << c.signal << " " << c.step;
+    if (c.outExists) {
+      EXPECT_EQ(NamesIn("out"), std::set<std::string>{"game.pak"}) << c.signal << " " << c.step;
+      EXPECT_EQ(ReadFile(Path("out/game.pak")), original_);
+    } else {
+      EXPECT_TRUE(NamesIn("out").empty()) << c.signal << " " << c.step;
+    }
+  }
 }
 
 }  // namespace

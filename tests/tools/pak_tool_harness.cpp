@@ -5,6 +5,7 @@
 #include <fstream>
 #include <random>
 #include <sstream>
+#include <thread>  // and its durations: <chrono> does not compile with code page 932 literals
 
 namespace paktest {
 
@@ -30,6 +31,19 @@ void WriteFile(const fs::path& path, const std::string& bytes) {
 
 void WriteFile(const fs::path& path, const std::vector<std::uint8_t>& bytes) {
   WriteFile(path, std::string(bytes.begin(), bytes.end()));
+}
+
+std::string PathToText(const fs::path& path) {
+  const std::u8string text = path.u8string();
+  return std::string(text.begin(), text.end());
+}
+
+bool WaitUntil(const std::function<bool()>& done) {
+  for (int poll = 0; poll < 6000; ++poll) {
+    if (done()) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return done();
 }
 
 std::string Text(std::size_t size) {
@@ -66,15 +80,12 @@ fs::path PakToolTest::Path(const std::string& utf8) const {
   return dir_ / fs::path(std::u8string(utf8.begin(), utf8.end()));
 }
 
-std::string PakToolTest::PathText(const std::string& utf8) const {
-  const std::u8string text = Path(utf8).u8string();
-  return std::string(text.begin(), text.end());
-}
+std::string PakToolTest::PathText(const std::string& utf8) const { return PathToText(Path(utf8)); }
 
-RunResult PakToolTest::Pak(const std::vector<std::string>& arguments) const {
+RunResult PakToolTest::Pak(const std::vector<std::string>& arguments, const std::string& shellPrefix) const {
   const fs::path out = dir_ / ".run-out";
   const fs::path err = dir_ / ".run-err";
-  std::string command = "\"" PAK_TOOL_PATH "\"";
+  std::string command = shellPrefix + " \"" PAK_TOOL_PATH "\"";
   for (const std::string& argument : arguments) command += " \"" + argument + "\"";
   const std::u8string outText = out.u8string();
   const std::u8string errText = err.u8string();
