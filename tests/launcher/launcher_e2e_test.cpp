@@ -474,4 +474,65 @@ TEST_F(LauncherTest, RetryFindsTheProductFilePutInPlaceMeanwhile) {
   EXPECT_EQ(Occurrences(outcome.err, kDialogText), 1u) << outcome.err;
 }
 
+// ---- A translator's patch, made with the pak tool ----
+
+class TranslatorPatchTest : public LauncherTest {
+ protected:
+  // Runs the pak tool in the test's root; the outcome as the launcher's.
+  Outcome Pak(const std::string& arguments) {
+    const std::string out = (root_ / "pak.out").string();
+    const std::string err = (root_ / "pak.err").string();
+    const int status = std::system(("cd " + Quote(root_.string()) + " && " + Quote(PAK_PATH) + " " + arguments + " >" +
+                                    Quote(out) + " 2>" + Quote(err))
+                                       .c_str());
+    return {status > 255 ? status >> 8 : status, ReadBytes(out), ReadBytes(err)};
+  }
+};
+
+// The original's product file names another product, so the engine starts
+// only when the launcher reads the patched one.
+TEST_F(TranslatorPatchTest, ThePatchFromExtractToTheLauncherIsWhatTheGameReads) {
+  const std::string original = "[製品情報]\r\n; 原文\r\nname=HarborLanternFeteOriginal\r\n";
+  PakContents contents;
+  contents.version = 4;
+  contents.keyText = kKeyText;
+  contents.sizeKey = 0x5A17C3E9u;
+  contents.entries.push_back({.name = "script\\other.ini", .data = ToBytes("[他]\r\nname=Other\r\n"), .packed = true});
+  contents.entries.push_back({.name = "script\\product.ini", .data = ToBytes(original), .packed = true});
+  WriteBytes(game_ / "data.pak", ToText(BuildPak(contents)));
+  StartWithGameIni("Harbor");
+
+  const Outcome extracted = Pak("extract game/data.pak -o work 'script/*'");
+  ASSERT_EQ(extracted.exitCode, 0) << extracted.err;
+  ASSERT_EQ(ReadBytes(root_ / "work" / "script" / "product.ini"), original);
+  WriteBytes(root_ / "work" / "script" / "product.ini", "[製品情報]\r\n; 訳文\r\nname=HarborLanternFete\r\n");
+
+  const Outcome losing = Pak("create game/patch.pak --patch-for game/data.pak -C work script");
+  EXPECT_EQ(losing.exitCode, 2);
+  EXPECT_NE(losing.err.find("e.g. 0patch.pak"), std::string::npos) << losing.err;
+  EXPECT_FALSE(fs::exists(game_ / "patch.pak"));
+  const Outcome created = Pak("create game/0patch.pak --patch-for game/data.pak -C work script");
+  ASSERT_EQ(created.exitCode, 0) << created.err;
+  EXPECT_EQ(created.err.find("warning"), std::string::npos) << created.err;
+  EXPECT_EQ(Pak("verify game/0patch.pak").exitCode, 0);
+
+  const Outcome located = Pak("locate 'script\\product.ini' -C game");
+  ASSERT_EQ(located.exitCode, 0) << located.err;
+  EXPECT_NE(located.out.find("resolves to pak"), std::string::npos) << located.out;
+  EXPECT_LT(located.out.find("0patch.pak"), located.out.find("shadows pak")) << located.out;
+  EXPECT_NE(located.out.find("data.pak, entry 'script\\product.ini'"), std::string::npos) << located.out;
+
+  const Outcome patched = Run(Start{.windowsDirectory = windows_}, "patched");
+  EXPECT_EQ(patched.out, EngineLine("Harbor")) << patched.err;
+
+  // The same patch under the name it first had loses to data.pak, as create
+  // warns.
+  fs::remove(game_ / "0patch.pak");
+  const Outcome warned = Pak("create game/patch.pak --format 4 -C work script");
+  ASSERT_EQ(warned.exitCode, 0) << warned.err;
+  EXPECT_NE(warned.err.find("warning: data.pak comes before patch.pak"), std::string::npos) << warned.err;
+  const Outcome unpatched = Run(Start{.windowsDirectory = windows_}, "unpatched");
+  EXPECT_EQ(unpatched.out, "") << unpatched.err;
+}
+
 }  // namespace
