@@ -13,6 +13,14 @@
 #include <string>
 #include <vector>
 
+// printf-style checking of a function's format and arguments; MinGW's own
+// printf takes the C99 conversions the tools use.
+#if defined(__MINGW32__)
+#define OC_PRINTF_FORMAT(formatIndex, firstArgument) __attribute__((format(gnu_printf, formatIndex, firstArgument)))
+#else
+#define OC_PRINTF_FORMAT(formatIndex, firstArgument) __attribute__((format(printf, formatIndex, firstArgument)))
+#endif
+
 // The calling convention of WinMain and of the engine's run on 32-bit Windows.
 #if defined(_WIN32) && !defined(_WIN64)
 #define OC_STDCALL __stdcall
@@ -150,6 +158,10 @@ bool GetVolumeInformationA(const char* rootPath, DWORD* maximumComponentLength, 
 // fopen with a platform path (code page 932, either separator). A directory
 // cannot be opened (ERROR_ACCESS_DENIED), as with Windows' runtime.
 std::FILE* OpenFile(const char* path, const char* mode);
+// No Windows call: a platform path as the user's own shell writes it, in
+// UTF-8, to be pasted: on Windows the path itself; on POSIX the file-system
+// path it opens ("/" between components, letter case as on disk).
+std::string ToNativePath(const char* path);
 
 // ---- Memory ----
 
@@ -192,6 +204,10 @@ bool FreeLibrary(Module module);
 bool IsTerminal(std::FILE* stream);
 // Makes stream pass bytes unchanged (no newline translation on Windows).
 void SetBinaryMode(std::FILE* stream);
+// WriteConsoleW for UTF-8 text: a Windows console gets it as characters,
+// right whatever the console's code page; anything else (a file, a pipe, a
+// POSIX terminal) gets the UTF-8 bytes unchanged. False when the write failed.
+bool WriteConsoleText(std::FILE* stream, const std::string& utf8);
 
 // ---- Process ----
 

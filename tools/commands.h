@@ -54,6 +54,7 @@ int RunVerify(const VerifyOptions& options, const Console& console);
 struct ResolveOptions {
   std::string name;
   std::string directory = ".";
+  bool json = false;  // locate only
 };
 int RunCat(const ResolveOptions& options, const Console& console);
 int RunLocate(const ResolveOptions& options, const Console& console);
@@ -64,5 +65,12 @@ struct ServeOptions {
   bool open = false;
 };
 int RunServe(const ServeOptions& options, const Console& console);
+
+struct FilesOptions {
+  std::string directory = ".";
+  std::vector<std::string> patterns;
+  bool json = false;
+};
+int RunFiles(const FilesOptions& options, const Console& console);
 
 }  // namespace paktool

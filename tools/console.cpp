@@ -1,6 +1,7 @@
-// Messages of the pak tool on stderr.
+// Output of the pak tool: the one writing primitive, and messages on stderr.
 #include "tools/console.h"
 
+#include <cstdarg>
 #include <cstdio>
 
 namespace paktool {
@@ -10,11 +11,26 @@ const char* const kExitCodeHelp =
     "a pak has problems; for cat and locate, the name was not found); 2 usage error\n"
     "or input that cannot be used.";
 
-void Console::Note(const std::string& text) const {
-  if (!quiet_) std::fprintf(stderr, "pak: %s\n", text.c_str());
+void WriteText(std::FILE* stream, const std::string& utf8) { platform::WriteConsoleText(stream, utf8); }
+
+void Print(const char* format, ...) {
+  std::va_list arguments;
+  va_start(arguments, format);
+  std::va_list again;
+  va_copy(again, arguments);
+  const int length = std::vsnprintf(nullptr, 0, format, arguments);
+  va_end(arguments);
+  std::string text(length > 0 ? static_cast<std::size_t>(length) : 0, '\0');
+  if (length > 0) std::vsnprintf(text.data(), text.size() + 1, format, again);
+  va_end(again);
+  WriteText(stdout, text);
 }
 
-void Console::Error(const std::string& text) const { std::fprintf(stderr, "pak: %s\n", text.c_str()); }
+void Console::Note(const std::string& text) const {
+  if (!quiet_) WriteText(stderr, "pak: " + text + "\n");
+}
+
+void Console::Error(const std::string& text) const { WriteText(stderr, "pak: " + text + "\n"); }
 
 void Console::Warning(const std::string& text) const { std::fprintf(stderr, "pak: warning: %s\n", text.c_str()); }
 

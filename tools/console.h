@@ -2,7 +2,10 @@
 // and the exit codes every subcommand shares.
 #pragma once
 
+#include <cstdio>
 #include <string>
+
+#include "platform/platform.h"
 
 namespace paktool {
 
@@ -12,6 +15,12 @@ inline constexpr int kExitUnusable = 2;    // usage error, or input that cannot 
 
 // The text every --help ends with.
 extern const char* const kExitCodeHelp;
+
+// Every text the tool writes passes here: a console gets it as characters,
+// right whatever its code page; a file or a pipe gets the UTF-8 bytes.
+void WriteText(std::FILE* stream, const std::string& utf8);
+// printf-style text on stdout, through WriteText.
+void Print(const char* format, ...) OC_PRINTF_FORMAT(1, 2);
 
 class Console {
  public:

@@ -48,25 +48,25 @@ void PrintJson(const PakFile& pak, const PakIndex& index) {
   for (const PakRecord& record : index.records) entries.push_back(EntryJson(record));
   document["entries"] = std::move(entries);
   document["problems"] = index.problems;
-  std::printf("%s\n", document.dump(2, ' ', false, nlohmann::json::error_handler_t::replace).c_str());
+  Print("%s\n", document.dump(2, ' ', false, nlohmann::json::error_handler_t::replace).c_str());
 }
 
 void PrintText(const PakFile& pak, const PakIndex& index) {
   const PakHeader& header = pak.header();
-  std::printf("%s: pak version %u, %u entries, %llu bytes\n", pak.path().c_str(), header.version, header.entryCount,
-              static_cast<unsigned long long>(pak.fileSize()));
+  Print("%s: pak version %u, %u entries, %llu bytes\n", pak.path().c_str(), header.version, header.entryCount,
+        static_cast<unsigned long long>(pak.fileSize()));
   if (header.version != 0) {
-    std::printf("index: %u bytes, packed into %u\n", header.indexSize, header.packedIndexSize);
+    Print("index: %u bytes, packed into %u\n", header.indexSize, header.packedIndexSize);
   }
   if (HasKeyFields(header.version)) {
-    std::printf("key text: \"%s\" (hex %s), sizeKey 0x%08X\n", NameToUtf8(KeyText(header)).c_str(),
-                ToHex(KeyText(header)).c_str(), header.sizeKey);
+    Print("key text: \"%s\" (hex %s), sizeKey 0x%08X\n", NameToUtf8(KeyText(header)).c_str(),
+          ToHex(KeyText(header)).c_str(), header.sizeKey);
   }
-  std::printf("%10s %6s %11s %11s  %s\n", "SIZE", "PACKED", "PACKED SIZE", "DATA START", "NAME");
+  Print("%10s %6s %11s %11s  %s\n", "SIZE", "PACKED", "PACKED SIZE", "DATA START", "NAME");
   for (const PakRecord& record : index.records) {
-    std::printf("%10u %6s %11s %11llu  %s\n", record.entry.size, record.entry.IsPacked() ? "yes" : "no",
-                record.entry.IsPacked() ? std::to_string(record.entry.packedSize).c_str() : "-",
-                static_cast<unsigned long long>(record.dataStart), NameToUtf8(record.rawName).c_str());
+    Print("%10u %6s %11s %11llu  %s\n", record.entry.size, record.entry.IsPacked() ? "yes" : "no",
+          record.entry.IsPacked() ? std::to_string(record.entry.packedSize).c_str() : "-",
+          static_cast<unsigned long long>(record.dataStart), NameToUtf8(record.rawName).c_str());
   }
 }
 

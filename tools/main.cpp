@@ -119,14 +119,17 @@ int Run(int argc, char** argv) {
   ResolveOptions locate;
   CLI::App* locateCommand =
       app.add_subcommand("locate",
-                         "Say where the game finds NAME, and which loose files and pak entries it shadows. The game "
-                         "opens a loose file DIR\\NAME first; else it tries the *.pak files of DIR in name order, "
-                         "letter case aside (so data.pak before patch.pak), and in each pak the entries in index "
-                         "order, and takes the first entry whose name begins with NAME, letter case aside "
-                         "(cg\\ev01.bmp is served by an entry cg\\ev01.bmp.old). So a patch pak wins only when "
-                         "its file name comes before the pak it patches: see 'pak create --patch-for'.");
+                         "Say where the game finds NAME, what it passed over on the way and which loose files and "
+                         "pak entries the winner shadows. The game opens a loose file DIR\\NAME first; else it tries "
+                         "the *.pak files of DIR in name order, letter case aside (so data.pak before patch.pak), and "
+                         "in each pak the entries in index order, and takes the first entry whose name begins with "
+                         "NAME, letter case aside (cg\\ev01.bmp is served by an entry cg\\ev01.bmp.old, a prefix "
+                         "match, flagged). A pak that cannot be read, or whose first matching entry is damaged, is "
+                         "passed over silently by the game; locate lists it. So a patch pak wins only when its file "
+                         "name comes before the pak it patches: see 'pak create --patch-for'.");
   locateCommand->add_option("NAME", locate.name, "Name as the game asks for it")->required();
   locateCommand->add_option("-C,--directory", locate.directory, "The game's directory (default: the current one)");
+  locateCommand->add_flag("--json", locate.json, "One JSON document on stdout");
   AddQuiet(*locateCommand, quiet);
   locateCommand->callback([&] { result = RunLocate(locate, Console(quiet)); });
 
@@ -142,6 +145,17 @@ int Run(int argc, char** argv) {
   serveCommand->add_flag("--open", serve.open, "Open the address in the system's browser");
   AddQuiet(*serveCommand, quiet);
   serveCommand->callback([&] { result = RunServe(serve, Console(quiet)); });
+
+  FilesOptions files;
+  CLI::App* filesCommand = app.add_subcommand(
+      "files",
+      "List every name the game can open in DIR (each loose file's and each pak entry's name), the source "
+      "that serves it (loose file, or pak #index 'entry') and what it shadows, resolved as 'locate' resolves");
+  filesCommand->add_option("PATTERN", files.patterns, "Only names matching one of these (* any characters, ? one)");
+  filesCommand->add_option("-C,--directory", files.directory, "The game's directory (default: the current one)");
+  filesCommand->add_flag("--json", files.json, "One JSON document on stdout");
+  AddQuiet(*filesCommand, quiet);
+  filesCommand->callback([&] { result = RunFiles(files, Console(quiet)); });
 
   try {
     app.parse(argc, argv);

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
+#include <nlohmann/json.hpp>
+#include <optional>
 #include <vector>
 
 #include "archive/oc_archive.h"
@@ -12,122 +14,19 @@
 #include "platform/platform.h"
 #include "text/text_string.h"
 #include "tools/commands.h"
+#include "tools/folder_view.h"
 #include "tools/pak_names.h"
 #include "tools/pak_reader.h"
+#include "tools/source_report.h"
 
 namespace paktool {
 namespace {
 
-struct Candidate {
-  std::string pak;   // code page 932 path; empty for a loose file
-  std::string name;  // the entry's name, or the loose file's path
-  std::uint32_t version = 0;
-  bool packed = false;
-  std::uint32_t size = 0;
-};
-
-class FindScope {
- public:
-  FindScope(const std::string& pattern, platform::FindData& data)
-      : handle_(platform::FindFirstFileA(pattern.c_str(), &data)) {}
-  FindScope(const FindScope&) = delete;
-  FindScope& operator=(const FindScope&) = delete;
-  ~FindScope() {
-    if (valid()) platform::FindClose(handle_);
-  }
-  bool valid() const { return handle_ != platform::INVALID_FIND_HANDLE; }
-  platform::FindHandle handle() const { return handle_; }
-
- private:
-  platform::FindHandle handle_;
-};
-
-// Files (not directories) that FindFirstFileA lists for pattern, as prefix +
-// file name, in the platform's order.
-std::vector<std::string> ListFiles(const std::string& pattern, const std::string& prefix) {
-  std::vector<std::string> files;
-  platform::FindData data;
-  FindScope find(pattern, data);
-  if (!find.valid()) return files;
-  do {
-    if ((data.attributes & platform::FILE_ATTRIBUTE_DIRECTORY) == 0) files.push_back(prefix + data.fileName);
-  } while (platform::FindNextFileA(find.handle(), &data));
-  return files;
-}
-
-std::string Describe(const Candidate& candidate) {
-  if (candidate.pak.empty()) {
-    return "loose file " + NameToUtf8(candidate.name);
-  }
-  return "pak " + NameToUtf8(candidate.pak) + ", entry '" + NameToUtf8(candidate.name) + "' (pak version " +
-         std::to_string(candidate.version) + ", " + (candidate.packed ? "packed" : "stored") + ", " +
-         std::to_string(candidate.size) + " bytes)";
-}
-
-bool Same(const Candidate& a, const Candidate& b) {
-  return platform::CompareNoCase(a.pak.c_str(), b.pak.c_str()) == 0 && a.name == b.name;
-}
-
-// The request as the pak search sees it: "/" made "\", cut at a "*", and
-// doubled backslashes made single.
-std::string SearchKey(const std::string& request, bool& wildcard) {
-  TextString key;
-  key.Assign(request.c_str());
-  key.ReplaceAll("/", "\\");
-  const char* star = key.data != nullptr ? platform::FindChar(key.data, '*') : nullptr;
-  wildcard = star != nullptr;
-  const char* end = star != nullptr ? star : key.data + key.length;
-  const std::string text = key.data != nullptr ? std::string(static_cast<const char*>(key.data), end) : "";
-  const TextString searchKey = PakSearchKey(text.c_str());
-  return searchKey.data != nullptr ? searchKey.data : "";
-}
-
-std::vector<Candidate> LooseCandidates(const std::string& request, bool wildcard) {
-  std::vector<Candidate> found;
-  if (wildcard) {
-    std::string normalised = request;
-    std::replace(normalised.begin(), normalised.end(), '/', '\\');
-    const char* slash = platform::FindLastChar(normalised.c_str(), '\\');
-    const std::string prefix = slash != nullptr ? std::string(normalised.c_str(), slash + 1) : "";
-    for (const std::string& file : ListFiles(normalised, prefix)) found.push_back({"", file, 0, false, 0});
-    return found;
-  }
-  const platform::DWORD attributes = platform::GetFileAttributesA(request.c_str());
-  if (attributes != platform::INVALID_FILE_ATTRIBUTES && attributes != 0 &&
-      (attributes & platform::FILE_ATTRIBUTE_DIRECTORY) == 0) {
-    found.push_back({"", request, 0, false, 0});
-  }
-  return found;
-}
-
-// Every record of the current directory's paks that the request matches, in
-// the order the game tries them.
-std::vector<Candidate> PakCandidates(const std::string& key, const Console& console) {
-  char directory[512] = {};
-  platform::GetCurrentDirectoryA(sizeof directory, directory);
-  TextString searchKey;
-  searchKey.Assign(key.c_str());
-  std::vector<Candidate> found;
-  for (const TextString& pakText : PaksInSearchOrder(directory)) {
-    const std::string pakPath = pakText.data;
-    try {
-      PakFile pak(AnsiPath{pakPath});
-      for (const PakRecord& record : pak.ReadIndex().records) {
-        const char* name = record.entry.name.data != nullptr ? record.entry.name.data : "";
-        if (PakNameMatches(searchKey, name)) {
-          found.push_back({pakPath, name, record.entry.header.version, record.entry.IsPacked(), record.entry.size});
-        }
-      }
-    } catch (const PakError& error) {
-      console.Note("passing over " + NameToUtf8(pakPath) + ": " + error.what());
-    }
-  }
-  return found;
-}
-
 // Opens the request through OCArchive with the dialog suppressed; false with
 // a message when it cannot.
-bool OpenAsGame(OCArchive& archive, const ResolveOptions& options, const Console& console, std::string& request) {
+// *searched tells whether the archive was asked at all.
+bool OpenAsGame(OCArchive& archive, const ResolveOptions& options, const Console& console, std::string& request,
+                bool* searched = nullptr) {
   std::error_code error;
   std::filesystem::current_path(Utf8Path(options.directory), error);
   if (error) {
@@ -141,6 +40,7 @@ bool OpenAsGame(OCArchive& archive, const ResolveOptions& options, const Console
     return false;
   }
   OCArchive::quietReadFailures = true;
+  if (searched != nullptr) *searched = true;
   try {
     if (archive.Open(request.c_str(), OCArchive::ModeRead) != 0) return true;
     console.Error(options.name + ": not found in " + options.directory + " or its paks");
@@ -155,6 +55,128 @@ bool OpenAsGame(OCArchive& archive, const ResolveOptions& options, const Console
     console.Error(options.name + ": the archive failed");
   }
   return false;
+}
+
+// "/" made "\\", character-wise, as Open makes it.
+std::string Slashed(const std::string& path) {
+  TextString text;
+  text.Assign(path.c_str());
+  text.ReplaceAll("/", "\\");
+  return text.data != nullptr ? std::string(text.data) : std::string();
+}
+
+// The game's own answer in the view's terms: the source it stands on. A
+// source the view does not hold is given out of range, so it never agrees.
+Source GameAnswer(const FolderView& view, const OCArchive& archive, const Resolution& predicted) {
+  const std::string opened = archive.openedName.data != nullptr ? archive.openedName.data : "";
+  if (archive.inPak == 0) {
+    const std::string path = Slashed(opened);
+    for (std::size_t i = 0; i < view.looseFiles().size(); ++i) {
+      if (platform::CompareNoCase(view.looseFiles()[i].name.c_str(), path.c_str()) == 0) {
+        return Source{Source::kLoose, i};
+      }
+    }
+    return Source{Source::kLoose, view.looseFiles().size()};
+  }
+  const char* slash = platform::FindLastChar(archive.requestName.data, '\\');
+  const std::string pakFile = slash != nullptr ? slash + 1 : archive.requestName.data;
+  for (std::size_t p = 0; p < view.paks().size(); ++p) {
+    if (platform::CompareNoCase(view.paks()[p].fileName.c_str(), pakFile.c_str()) != 0) continue;
+    const std::vector<PakRecord>& records = view.paks()[p].records;
+    std::optional<Source> first;
+    for (std::size_t r = 0; r < records.size(); ++r) {
+      const PakIndexEntry& entry = records[r].entry;
+      if (entry.dataOffset != archive.entry->dataOffset || entry.size != archive.entry->size ||
+          opened != (entry.name.data != nullptr ? entry.name.data : "")) {
+        continue;
+      }
+      // Records alike in name and numbers cannot be told apart from outside.
+      if (predicted.winner == Source{p, r}) return Source{p, r};
+      if (!first) first = Source{p, r};
+    }
+    if (first) return *first;
+  }
+  return Source{view.paks().size(), 0};
+}
+
+// Why the entry's data cannot be read as the game reads it, or "".
+std::string ReadProblem(const FolderView& view, const Source& source) {
+  try {
+    PakFile pak(AnsiPath{view.paks()[source.pak].path});
+    pak.ReadEntry(view.paks()[source.pak].records[source.index], [](const std::uint8_t*, std::size_t) {});
+  } catch (const std::exception& error) {
+    return error.what();
+  }
+  return {};
+}
+
+// The view's answer, with entries the game could not read (packed data that
+// does not inflate, found only by reading it) passed over as the game passes
+// them over, until it agrees with the game's answer or cannot.
+Resolution Explain(const FolderView& view, const std::string& request, const std::optional<Source>& game,
+                   LateProblems& late) {
+  Resolution resolution = view.Resolve(request, late);
+  for (std::size_t tries = 0; tries <= view.paks().size() && resolution.winner != game; ++tries) {
+    if (!resolution.winner || resolution.winner->loose()) break;
+    std::string problem = ReadProblem(view, *resolution.winner);
+    if (problem.empty()) break;
+    late[*resolution.winner] = std::move(problem);
+    resolution = view.Resolve(request, late);
+  }
+  return resolution;
+}
+
+std::string DescribeAnswer(const FolderView& view, const std::optional<Source>& source) {
+  if (!source) return "nothing";
+  if (source->loose() && source->index >= view.looseFiles().size()) return "a loose file the listing does not show";
+  if (!source->loose() && source->pak >= view.paks().size()) return "an entry the listing does not show";
+  return Describe(view, *source);
+}
+
+// Paks the game could not read, or not to the end, that it tried before the
+// winner (every one when nothing was found).
+std::vector<std::size_t> DamagedPaksBefore(const FolderView& view, const Resolution& resolution) {
+  std::vector<std::size_t> damaged;
+  if (resolution.winner && resolution.winner->loose()) return damaged;
+  const std::size_t end = resolution.winner ? resolution.winner->pak : view.paks().size();
+  for (std::size_t p = 0; p < end; ++p) {
+    if (!view.paks()[p].problems.empty()) damaged.push_back(p);
+  }
+  return damaged;
+}
+
+void PrintLocate(const FolderView& view, const ResolveOptions& options, const Resolution& resolution,
+                 const LateProblems& late) {
+  if (resolution.winner) {
+    Print("%s resolves to %s\n", options.name.c_str(), Describe(view, *resolution.winner).c_str());
+  }
+  if (resolution.prefixMatch) {
+    Print("  prefix match: the entry's name only begins with %s\n", options.name.c_str());
+  }
+  for (const std::size_t p : DamagedPaksBefore(view, resolution)) {
+    for (const std::string& problem : view.paks()[p].problems) {
+      Print("  passed over pak %s: %s\n", platform::ToNativePath(view.paks()[p].path.c_str()).c_str(), problem.c_str());
+    }
+  }
+  for (const Source& source : resolution.passedOver) {
+    const std::string problem = view.ProblemOf(source, late);
+    Print("  passed over %s: %s\n", Describe(view, source).c_str(),
+          problem.empty() ? "the game left this pak at an earlier entry" : problem.c_str());
+  }
+  for (const Source& source : resolution.shadowed) Print("  shadows %s\n", Describe(view, source).c_str());
+}
+
+void PrintLocateJson(const FolderView& view, const Resolution& resolution, const LateProblems& late) {
+  nlohmann::json document = ResolutionJson(view, resolution, late);
+  document["found"] = resolution.winner.has_value();
+  nlohmann::json damaged = nlohmann::json::array();
+  for (const std::size_t p : DamagedPaksBefore(view, resolution)) {
+    damaged.push_back({{"path", platform::ToNativePath(view.paks()[p].path.c_str())},
+                       {"pakIndex", p},
+                       {"problems", view.paks()[p].problems}});
+  }
+  document["damagedPaks"] = std::move(damaged);
+  Print("%s\n", document.dump(2, ' ', false, nlohmann::json::error_handler_t::replace).c_str());
 }
 
 }  // namespace
@@ -183,30 +205,35 @@ int RunCat(const ResolveOptions& options, const Console& console) {
 int RunLocate(const ResolveOptions& options, const Console& console) {
   OCArchive archive;
   std::string request;
-  if (!OpenAsGame(archive, options, console, request)) return kExitSomeFailed;
-  Candidate winner;
-  if (archive.inPak != 0) {
-    winner = {archive.requestName.data, archive.openedName.data != nullptr ? archive.openedName.data : "",
-              archive.entry->header.version, archive.entryPacked != 0, archive.entry->size};
-  } else {
-    winner = {"", archive.openedName.data != nullptr ? archive.openedName.data : "", 0, false, archive.Size()};
+  bool searched = false;
+  const bool opened = OpenAsGame(archive, options, console, request, &searched);
+  if (!searched) return kExitSomeFailed;
+  char directory[512] = {};
+  platform::GetCurrentDirectoryA(sizeof directory, directory);
+  std::optional<FolderView> view;
+  try {
+    view.emplace(directory);
+  } catch (const FolderError& error) {
+    console.Error(error.what());
+    return kExitUnusable;
   }
+  std::optional<Source> game;
+  if (opened) game = GameAnswer(*view, archive, view->Resolve(request));
   archive.Close();
-  std::printf("%s resolves to %s\n", options.name.c_str(), Describe(winner).c_str());
-
-  bool wildcard = false;
-  const std::string key = SearchKey(request, wildcard);
-  std::vector<Candidate> others = LooseCandidates(request, wildcard);
-  for (Candidate& candidate : PakCandidates(key, console)) others.push_back(std::move(candidate));
-  bool skippedWinner = false;
-  for (const Candidate& candidate : others) {
-    if (!skippedWinner && Same(candidate, winner)) {
-      skippedWinner = true;
-      continue;
-    }
-    std::printf("  shadows %s\n", Describe(candidate).c_str());
+  LateProblems late;
+  const Resolution resolution = Explain(*view, request, game, late);
+  // The game's Open has the last word; a view that differs is a fault.
+  if (resolution.winner != game) {
+    console.Error("the game opens " + DescribeAnswer(*view, game) + ", but the folder view finds " +
+                  DescribeAnswer(*view, resolution.winner) + ": this is a fault of pak, please report it");
+    return kExitSomeFailed;
   }
-  return kExitOk;
+  if (options.json) {
+    PrintLocateJson(*view, resolution, late);
+  } else {
+    PrintLocate(*view, options, resolution, late);
+  }
+  return opened ? kExitOk : kExitSomeFailed;
 }
 
 }  // namespace paktool

@@ -15,7 +15,7 @@ class PakReport {
  public:
   explicit PakReport(const std::string& pak) : pak_(pak) {}
   void Problem(const std::string& text) {
-    std::printf("%s: %s\n", pak_.c_str(), text.c_str());
+    Print("%s: %s\n", pak_.c_str(), text.c_str());
     ++count_;
   }
   void EntryProblem(const PakRecord& record, const std::string& text) {
@@ -55,7 +55,7 @@ int VerifyOne(const std::string& path, const Console& console) {
     for (const std::string& problem : index.problems) report.Problem(problem);
     VerifyEntries(pak, index, report, console);
     if (report.count() == 0 && !console.quiet()) {
-      std::printf("%s: ok, pak version %u, %zu entries\n", path.c_str(), pak.header().version, index.records.size());
+      Print("%s: ok, pak version %u, %zu entries\n", path.c_str(), pak.header().version, index.records.size());
     }
   } catch (const PakError& error) {
     report.Problem(error.what());

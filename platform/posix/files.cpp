@@ -239,4 +239,9 @@ std::FILE* OpenFile(const char* path, const char* mode) {
   return file;
 }
 
+std::string ToNativePath(const char* path) {
+  // A path POSIX cannot hold (a drive letter) is shown as it stands.
+  return posix::ToSystemPath(path).value_or(AnsiToUtf8(path != nullptr ? path : ""));
+}
+
 }  // namespace platform

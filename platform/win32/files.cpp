@@ -47,4 +47,6 @@ bool GetVolumeInformationA(const char* rootPath, DWORD* maximumComponentLength, 
 
 std::FILE* OpenFile(const char* path, const char* mode) { return std::fopen(path, mode); }
 
+std::string ToNativePath(const char* path) { return AnsiToUtf8(path != nullptr ? path : ""); }
+
 }  // namespace platform

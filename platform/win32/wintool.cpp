@@ -11,6 +11,10 @@
 //   foreground-after CLASS TITLE COMMAND...
 //       puts a window of its own in front, runs COMMAND, then checks that the
 //       window CLASS/TITLE is in front
+//   console-run COMMAND...
+//       gives up its console, makes a new one, runs COMMAND on it and prints
+//       the characters the console then shows (UTF-8, one line per row);
+//       the exit code is COMMAND's
 //
 // Arguments are taken from the wide command line; exit code 0 on success.
 #include <windows.h>
@@ -102,6 +106,15 @@ void PumpMessages() {
   }
 }
 
+std::wstring CommandLineOf(const std::vector<std::string>& args, std::size_t first) {
+  std::wstring commandLine;
+  for (std::size_t i = first; i < args.size(); ++i) {
+    if (!commandLine.empty()) commandLine += L' ';
+    commandLine += L'"' + ToWide(CP_UTF8, args[i]) + L'"';
+  }
+  return commandLine;
+}
+
 int ForegroundAfter(const std::vector<std::string>& args) {
   if (args.size() < 3) return 2;
   HWND target = WaitForWindow(args[0], args[1], 20);
@@ -123,11 +136,7 @@ int ForegroundAfter(const std::vector<std::string>& args) {
     return 1;
   }
 
-  std::wstring commandLine;
-  for (std::size_t i = 2; i < args.size(); ++i) {
-    if (!commandLine.empty()) commandLine += L' ';
-    commandLine += L'"' + ToWide(CP_UTF8, args[i]) + L'"';
-  }
+  std::wstring commandLine = CommandLineOf(args, 2);
   STARTUPINFOW startup = {};
   startup.cb = sizeof startup;
   PROCESS_INFORMATION process = {};
@@ -148,6 +157,57 @@ int ForegroundAfter(const std::vector<std::string>& args) {
   return inFront ? 0 : 1;
 }
 
+int ConsoleRun(const std::vector<std::string>& args) {
+  if (args.empty()) return 2;
+  // The test reads this program's output through a pipe, which outlives the
+  // console given up here.
+  HANDLE report = GetStdHandle(STD_OUTPUT_HANDLE);
+  FreeConsole();
+  if (AllocConsole() == 0) {
+    std::fprintf(stderr, "wintool: cannot make a console (error %lu)\n", GetLastError());
+    return 2;
+  }
+  SECURITY_ATTRIBUTES inherited = {sizeof inherited, nullptr, TRUE};
+  HANDLE screen = CreateFileW(L"CONOUT$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherited,
+                              OPEN_EXISTING, 0, nullptr);
+  HANDLE keyboard = CreateFileW(L"CONIN$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherited,
+                                OPEN_EXISTING, 0, nullptr);
+  // Rows wide enough that no line wraps.
+  SetConsoleScreenBufferSize(screen, COORD{240, 400});
+  STARTUPINFOW startup = {};
+  startup.cb = sizeof startup;
+  startup.dwFlags = STARTF_USESTDHANDLES;
+  startup.hStdInput = keyboard;
+  startup.hStdOutput = screen;
+  startup.hStdError = screen;
+  std::wstring commandLine = CommandLineOf(args, 0);
+  PROCESS_INFORMATION process = {};
+  if (!CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup, &process)) {
+    std::fprintf(stderr, "wintool: cannot start the command (error %lu)\n", GetLastError());
+    return 2;
+  }
+  WaitForSingleObject(process.hProcess, INFINITE);
+  DWORD code = 2;
+  GetExitCodeProcess(process.hProcess, &code);
+  CloseHandle(process.hThread);
+  CloseHandle(process.hProcess);
+
+  CONSOLE_SCREEN_BUFFER_INFO info = {};
+  GetConsoleScreenBufferInfo(screen, &info);
+  std::string shown;
+  for (SHORT row = 0; row <= info.dwCursorPosition.Y; ++row) {
+    std::wstring cells(static_cast<std::size_t>(info.dwSize.X), L' ');
+    DWORD read = 0;
+    ReadConsoleOutputCharacterW(screen, cells.data(), static_cast<DWORD>(cells.size()), COORD{0, row}, &read);
+    cells.resize(read);
+    while (!cells.empty() && cells.back() == L' ') cells.pop_back();
+    shown += WideTo(CP_UTF8, cells) + "\n";
+  }
+  DWORD written = 0;
+  WriteFile(report, shown.data(), static_cast<DWORD>(shown.size()), &written, nullptr);
+  return static_cast<int>(code);
+}
+
 }  // namespace
 
 int main() {
@@ -159,6 +219,9 @@ int main() {
   if (args.size() >= 1 && args[0] == "foreground-after") {
     for (int i = 4; i < count; ++i) args[i - 1] = WideTo(CP_UTF8, wide[i]);
   }
+  if (args.size() >= 1 && args[0] == "console-run") {
+    for (int i = 2; i < count; ++i) args[i - 1] = WideTo(CP_UTF8, wide[i]);
+  }
   LocalFree(wide);
   if (args.empty()) return 2;
   const std::string command = args[0];
@@ -167,6 +230,7 @@ int main() {
   if (command == "wait-window") return WaitWindow(args);
   if (command == "foreground-after") return ForegroundAfter(args);
   if (command == "close") return CloseWindowNamed(args);
+  if (command == "console-run") return ConsoleRun(args);
   std::fprintf(stderr, "wintool: unknown command %s\n", command.c_str());
   return 2;
 }
