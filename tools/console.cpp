@@ -32,6 +32,6 @@ void Console::Note(const std::string& text) const {
 
 void Console::Error(const std::string& text) const { WriteText(stderr, "pak: " + text + "\n"); }
 
-void Console::Warning(const std::string& text) const { std::fprintf(stderr, "pak: warning: %s\n", text.c_str()); }
+void Console::Warning(const std::string& text) const { WriteText(stderr, "pak: warning: " + text + "\n"); }
 
 }  // namespace paktool

@@ -163,7 +163,7 @@ int Run(int argc, char** argv) {
     const int code = app.exit(error);
     return code == 0 ? kExitOk : kExitUnusable;
   } catch (const std::exception& error) {
-    std::fprintf(stderr, "pak: %s\n", error.what());
+    Console(false).Error(error.what());
     return kExitUnusable;
   }
   return result;

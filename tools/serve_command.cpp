@@ -54,7 +54,7 @@ int RunServe(const ServeOptions& options, const Console& console) {
   // Caught before the address is out, so a Ctrl-C right after it is clean.
   platform::CatchStopRequests();
   const std::string url = "http://127.0.0.1:" + std::to_string(port) + "/?token=" + token;
-  std::printf("%s\n", url.c_str());
+  Print("%s\n", url.c_str());
   std::fflush(stdout);
   console.Note("serving " + options.directory + " read-only; Ctrl-C stops");
   if (options.open && !platform::OpenInBrowser(url)) {

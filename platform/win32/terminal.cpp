@@ -51,7 +51,8 @@ bool WriteConsoleText(std::FILE* stream, const std::string& utf8) {
     std::size_t count = std::min(kPiece, wide.size() - at);
     if (at + count < wide.size() && wide[at + count - 1] >= 0xD800 && wide[at + count - 1] <= 0xDBFF) --count;
     ::DWORD written = 0;
-    if (::WriteConsoleW(console, wide.data() + at, static_cast<::DWORD>(count), &written, nullptr) == 0 || written == 0) {
+    if (::WriteConsoleW(console, wide.data() + at, static_cast<::DWORD>(count), &written, nullptr) == 0 ||
+        written == 0) {
       return false;
     }
     at += written;
