@@ -11,21 +11,28 @@
 #include <string>
 #include <vector>
 
+#include "platform/platform.h"
 #include "tests/text/failing_allocator.h"
 #include "text/text_string.h"
 
 namespace {
 
-// What the platform's formatter itself makes of format and its arguments.
+// What the platform's formatter itself makes of format and its arguments:
+// Windows' runtime writes three exponent digits and knows no %F, glibc does
+// otherwise, and TextString must agree with whichever it runs on.
 std::string Reference(const char* format, ...) {
   std::va_list arguments;
   va_start(arguments, format);
   std::va_list again;
   va_copy(again, arguments);
-  const int n = std::vsnprintf(nullptr, 0, format, arguments);
+  const int n = platform::FormatText(nullptr, 0, format, arguments);
   va_end(arguments);
+  if (n < 0) {
+    va_end(again);
+    return "";
+  }
   std::vector<char> buffer(static_cast<std::size_t>(n) + 1);
-  std::vsnprintf(buffer.data(), buffer.size(), format, again);
+  platform::FormatText(buffer.data(), buffer.size(), format, again);
   va_end(again);
   return std::string(buffer.data(), static_cast<std::size_t>(n));
 }
@@ -120,7 +127,7 @@ INSTANTIATE_TEST_SUITE_P(
                      k58 + "(null)"},
         EstimateCase{"CharacterIsTwo", [](TextString& s) { s.Format("%s%c", k62.c_str(), 'Z'); }, 128, k62 + "Z"},
         EstimateCase{"WideString", [](TextString& s) { s.Format("%ls", L"wide"); }, 64, "wide"},
-        EstimateCase{"ExponentIs128", [](TextString& s) { s.Format("%e", 1.5); }, 192, "1.500000e+00"},
+        EstimateCase{"ExponentIs128", [](TextString& s) { s.Format("%e", 1.5); }, 192, Reference("%e", 1.5)},
         EstimateCase{"FixedIsMeasured", [](TextString& s) { s.Format("%f", 1e100); }, 128, Reference("%f", 1e100)},
         EstimateCase{"FixedWithPrecision", [](TextString& s) { s.Format("%.60f", 0.5); }, 128,
                      "0." + std::string("5") + std::string(59, '0')},
