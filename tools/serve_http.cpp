@@ -206,13 +206,16 @@ struct ServeHttp::Impl {
       return;
     }
     const ServeCatalog& source = catalog;
+    // A named copy: a structured binding cannot be captured by every compiler
+    // the project builds with.
+    const auto entry = address;
     response.set_content_provider(
-        info.size, type, [&source, address](std::size_t offset, std::size_t length, httplib::DataSink& sink) {
+        info.size, type, [&source, entry](std::size_t offset, std::size_t length, httplib::DataSink& sink) {
           std::size_t at = 0;
           const std::size_t end = offset + length;
           bool written = true;
           try {
-            source.Read(address, [&](const std::uint8_t* data, std::size_t size) {
+            source.Read(entry, [&](const std::uint8_t* data, std::size_t size) {
               const std::size_t from = std::max(at, offset);
               const std::size_t to = std::min(at + size, end);
               if (from < to) {
