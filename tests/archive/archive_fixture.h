@@ -1,16 +1,13 @@
-// Shared fixture of the archive tests: a scratch game directory made current
-// for one test, scripted file-error dialogs, and small paks laid out field by
-// field so that any number in them can be damaged.
+// Fixture of the archive tests: a scratch game directory made current for one
+// test, scripted file-error dialogs, and small paks laid out field by field so
+// that any number in them can be damaged.
 #pragma once
 
 #include <gtest/gtest.h>
-#include <zlib.h>
 
 #include <cstdint>
 #include <filesystem>
-#include <fstream>
 #include <functional>
-#include <random>
 #include <string>
 #include <vector>
 
@@ -19,30 +16,15 @@
 #include "archive/pak_writer.h"
 #include "encryption/cipher_registry.h"
 #include "platform/seams.h"
+#include "tests/support/bytes.h"
+#include "tests/support/scratch_folder.h"
+#include "tests/support/zlib_streams.h"
 
 namespace archive_test {
 
-using Bytes = std::vector<std::uint8_t>;
-
-inline Bytes ToBytes(const std::string& text) { return Bytes(text.begin(), text.end()); }
+using oc_test::Bytes;
 
 inline std::string TextOf(const TextString& text) { return text.data != nullptr ? text.data : ""; }
-
-// Pseudo-random bytes that deflate barely shrinks.
-inline Bytes NoiseBytes(std::size_t count, std::uint32_t seed) {
-  std::mt19937 generator(seed);
-  Bytes bytes(count);
-  for (auto& byte : bytes) byte = static_cast<std::uint8_t>(generator());
-  return bytes;
-}
-
-inline Bytes Deflate(const Bytes& plain) {
-  uLongf length = compressBound(static_cast<uLong>(plain.size()));
-  Bytes packed(length);
-  EXPECT_EQ(compress2(packed.data(), &length, plain.data(), static_cast<uLong>(plain.size()), 6), Z_OK);
-  packed.resize(length);
-  return packed;
-}
 
 // What one dialog showed.
 struct Dialog {
@@ -54,12 +36,6 @@ struct Dialog {
 class ArchiveTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    previous_ = std::filesystem::current_path();
-    std::random_device seed;
-    do {
-      root_ = std::filesystem::temp_directory_path() / ("oc_archive_test_" + std::to_string(seed()));
-    } while (!std::filesystem::create_directory(root_));
-    std::filesystem::current_path(root_);
     OCArchive::quietReadFailures = false;
     OCArchive::extraPakDirectories.clear();
     // No test may wait for a real answer; tests that need another one say so.
@@ -71,10 +47,6 @@ class ArchiveTest : public ::testing::Test {
     platform::seams::FailNextVirtualAllocs(0);
     OCArchive::quietReadFailures = false;
     OCArchive::extraPakDirectories.clear();
-    std::filesystem::current_path(previous_);
-    std::error_code ignored;
-    std::filesystem::permissions(root_, std::filesystem::perms::owner_all, ignored);
-    std::filesystem::remove_all(root_, ignored);
   }
 
   // The scratch directory in the archive's own spelling ("\" separators).
@@ -84,21 +56,6 @@ class ArchiveTest : public ::testing::Test {
       if (c == '/') c = '\\';
     }
     return path;
-  }
-
-  static void WriteFile(const std::filesystem::path& path, const Bytes& bytes) {
-    if (path.has_parent_path()) std::filesystem::create_directories(path.parent_path());
-    // A fresh file rather than a truncated one: some file systems flush a
-    // file that is cut to nothing, which makes rewriting a pak slow.
-    std::filesystem::remove(path);
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-    ASSERT_TRUE(out.good()) << path;
-  }
-
-  static Bytes ReadFile(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
   }
 
   // Every dialog gets answer(dialog index); each one is recorded.
@@ -139,8 +96,10 @@ class ArchiveTest : public ::testing::Test {
     return bytes;
   }
 
-  std::filesystem::path previous_;
-  std::filesystem::path root_;
+  // The scratch game directory, current for the whole test.
+  oc_test::ScratchFolder scratch_{"oc_archive_test_"};
+  const std::filesystem::path root_ = scratch_.path();
+  oc_test::CurrentFolder inRoot_{root_};
   std::vector<Dialog> dialogs_;
 };
 
@@ -198,14 +157,12 @@ struct PakLayout {
   void UpdateCounts() {
     header.entryCount = static_cast<std::uint32_t>(records.size());
     header.indexSize = static_cast<std::uint32_t>(Index().size());
-    header.packedIndexSize = header.version == 0 ? 0 : static_cast<std::uint32_t>(Deflate(Index()).size());
+    header.packedIndexSize = header.version == 0 ? 0 : static_cast<std::uint32_t>(oc_test::Deflate(Index()).size());
   }
 
   Bytes Index() const {
     Bytes index;
-    auto append = [&index](std::uint32_t value) {
-      for (int shift = 0; shift < 32; shift += 8) index.push_back(static_cast<std::uint8_t>(value >> shift));
-    };
+    auto append = [&index](std::uint32_t value) { oc_test::AppendU32(index, value); };
     for (const Record& record : records) {
       append(record.nameLength);
       index.insert(index.end(), record.name.begin(), record.name.end());
@@ -225,7 +182,7 @@ struct PakLayout {
 
   Bytes Build() const {
     Bytes pak = EncodePakHeader(header);
-    const Bytes index = header.version == 0 ? Index() : Deflate(Index());
+    const Bytes index = header.version == 0 ? Index() : oc_test::Deflate(Index());
     pak.insert(pak.end(), index.begin(), index.end());
     pak.insert(pak.end(), dataArea.begin(), dataArea.end());
     return pak;

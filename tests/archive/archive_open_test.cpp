@@ -10,13 +10,16 @@
 #include "archive/pak_format.h"
 #include "errors/oc_exception.h"
 #include "tests/archive/archive_fixture.h"
+#include "tests/support/files.h"
 
 namespace {
 
 using archive_test::ArchiveTest;
-using archive_test::Bytes;
 using archive_test::TextOf;
-using archive_test::ToBytes;
+using oc_test::Bytes;
+using oc_test::ReadFileBytes;
+using oc_test::ToBytes;
+using oc_test::WriteFile;
 namespace fs = std::filesystem;
 
 class OpenTest : public ArchiveTest {};
@@ -46,7 +49,7 @@ TEST_F(OpenTest, ModesOpenTheDiskFileAsTheirStreamModeSays) {
       std::fseek(archive.file.get(), 0, SEEK_CUR);
       std::fwrite("Z", 1, 1, archive.file.get());
     }
-    const Bytes after = ReadFile("f.txt");
+    const Bytes after = ReadFileBytes("f.txt");
     EXPECT_EQ(std::string(after.begin(), after.end()), c.afterWrite);
   }
   EXPECT_TRUE(dialogs_.empty());

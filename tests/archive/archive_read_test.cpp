@@ -2,6 +2,7 @@
 // state an archive can stand in.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 
@@ -9,15 +10,18 @@
 #include "archive/pak_format.h"
 #include "errors/oc_exception.h"
 #include "tests/archive/archive_fixture.h"
+#include "tests/support/files.h"
+#include "tests/support/packed_streams.h"
 
 namespace {
 
 using archive_test::ArchiveTest;
-using archive_test::Bytes;
-using archive_test::Deflate;
-using archive_test::NoiseBytes;
 using archive_test::TextOf;
-using archive_test::ToBytes;
+using oc_test::Bytes;
+using oc_test::NoiseBytes;
+using oc_test::PackedStream;
+using oc_test::ToBytes;
+using oc_test::WriteFile;
 
 class ReadTest : public ArchiveTest {};
 
@@ -78,7 +82,7 @@ TEST_F(ReadTest, MemoryModeStopsAtTheEndOfTheBlock) {
 
 TEST_F(ReadTest, ReadWholeStopsAtTheFirstZeroByte) {
   WriteFile("zero.txt", Bytes{0x61, 0x62, 0x00, 0x63, 0x64});
-  WriteFile("empty.txt", {});
+  WriteFile("empty.txt", Bytes{});
   OCArchive archive;
   TextString text;
   ASSERT_EQ(archive.Open("zero.txt", 0), 1);
@@ -146,112 +150,75 @@ TEST_F(ReadTest, ReadLengthPrefixedTakesOnlyWhatIsThere) {
   }
 }
 
-// ReadPacked over a loose file holding a zlib stream (and what follows it).
-class PackedTest : public ArchiveTest {
+// ReadPacked over every stream of the shared table, from a memory block and
+// from a loose file holding the stream and what follows it.
+class ReadPackedTest : public ArchiveTest, public ::testing::WithParamInterface<PackedStream> {
  protected:
-  void Store(const Bytes& bytes) {
-    archive_.Close();  // Windows cannot replace a file that is open
-    WriteFile("packed.bin", bytes);
-    ASSERT_EQ(archive_.Open("packed.bin", 0), 1);
-  }
-
-  void ExpectDecompressionError(std::uint32_t packedLength, Bytes& block) {
-    try {
-      archive_.ReadPacked(packedLength, block.data(), static_cast<std::uint32_t>(block.size()));
-      ADD_FAILURE() << "no decompression error";
-    } catch (const OCErrorException& error) {
-      EXPECT_EQ(TextOf(error.message), "データ解凍に失敗しました。");
+  // Opens the case's bytes the way inMemory says.
+  void OpenStored(OCArchive& archive, const PackedStream& c, bool inMemory) {
+    if (inMemory) {
+      archive.OpenMemory(c.stored.data(), static_cast<std::uint32_t>(c.stored.size()));
+      return;
     }
+    WriteFile("packed.bin", c.stored);
+    ASSERT_EQ(archive.Open("packed.bin", 0), 1);
   }
-
-  OCArchive archive_;
 };
 
-TEST_F(PackedTest, StreamOverSeveralInputChunksInflatesWhole) {
-  const Bytes plain = NoiseBytes(20000, 2);
-  const Bytes packed = Deflate(plain);
-  ASSERT_GT(packed.size(), 3 * 4096u);
-  Store(packed);
-  Bytes block(plain.size());
-  EXPECT_EQ(archive_.ReadPacked(static_cast<std::uint32_t>(packed.size()), block.data(), 20000), 20000u);
-  EXPECT_EQ(block, plain);
-  EXPECT_EQ(archive_.position, static_cast<std::int64_t>(packed.size()));
-}
+constexpr std::uint8_t kUntouched = 0x11;
 
-TEST_F(PackedTest, BytesAfterTheStreamAreLeftAlone) {
-  const Bytes plain = ToBytes("short text, short text, short text");
-  Bytes file = Deflate(plain);
-  const std::size_t streamSize = file.size();
-  file.resize(file.size() + 100, 0xEE);
-  Store(file);
-  Bytes block(plain.size() + 8, 0x11);
-  EXPECT_EQ(archive_.ReadPacked(static_cast<std::uint32_t>(file.size()), block.data(),
-                                static_cast<std::uint32_t>(block.size())),
-            plain.size());
-  EXPECT_TRUE(std::equal(plain.begin(), plain.end(), block.begin()));
-  EXPECT_EQ(block.back(), 0x11);  // the rest of the block as it was
-  EXPECT_GE(archive_.position, static_cast<std::int64_t>(streamSize));
-  EXPECT_LE(archive_.position, static_cast<std::int64_t>(file.size()));
-}
-
-TEST_F(PackedTest, ZeroPackedLengthFails) {
-  Store(Deflate(ToBytes("abc")));
-  Bytes block(3);
-  ExpectDecompressionError(0, block);
-  EXPECT_EQ(archive_.position, 0);
-}
-
-TEST_F(PackedTest, BlockOneByteTooSmallFailsAfterFillingIt) {
-  const Bytes plain = NoiseBytes(5000, 3);
-  const Bytes packed = Deflate(plain);
-  Store(packed);
-  Bytes block(plain.size() - 1);
-  ExpectDecompressionError(static_cast<std::uint32_t>(packed.size()), block);
-  EXPECT_TRUE(std::equal(block.begin(), block.end(), plain.begin()));
-}
-
-TEST_F(PackedTest, StreamLongerThanItsLengthFailsWithoutReadingFurther) {
-  const Bytes plain = NoiseBytes(9000, 4);
-  const Bytes packed = Deflate(plain);
-  Store(packed);
-  Bytes block(plain.size());
-  const auto packedLength = static_cast<std::uint32_t>(packed.size() - 1);
-  ExpectDecompressionError(packedLength, block);
-  EXPECT_EQ(archive_.position, static_cast<std::int64_t>(packedLength));
-}
-
-TEST_F(PackedTest, FileEndingInsideTheStreamFails) {
-  const Bytes plain = NoiseBytes(9000, 5);
-  Bytes packed = Deflate(plain);
-  const auto packedLength = static_cast<std::uint32_t>(packed.size());
-  packed.resize(packed.size() / 2);
-  Store(packed);
-  Bytes block(plain.size());
-  ExpectDecompressionError(packedLength, block);
-  EXPECT_EQ(archive_.position, static_cast<std::int64_t>(packed.size()));
-}
-
-TEST_F(PackedTest, DamagedStreamsFail) {
-  const Bytes plain = NoiseBytes(300, 6);
-  Bytes badAdler = Deflate(plain);
-  badAdler.back() ^= 0x01;
-  Bytes badHeader = Deflate(plain);
-  badHeader[0] = 0x00;
-  for (const Bytes& stream : {badAdler, badHeader}) {
-    Store(stream);
-    Bytes block(plain.size());
-    ExpectDecompressionError(static_cast<std::uint32_t>(stream.size()), block);
+TEST_P(ReadPackedTest, InflatesSoundStreamsAndRaisesTheDecompressionErrorForDamagedOnes) {
+  const PackedStream& c = GetParam();
+  const auto inputEnd = static_cast<std::int64_t>(std::min<std::size_t>(c.packedLength, c.stored.size()));
+  for (bool inMemory : {true, false}) {
+    SCOPED_TRACE(inMemory ? "memory block" : "loose file");
+    OCArchive archive;
+    OpenStored(archive, c, inMemory);
+    // Guard bytes behind the room the call is given.
+    Bytes block(c.capacity + 16, kUntouched);
+    try {
+      const std::uint32_t count = archive.ReadPacked(c.packedLength, block.data(), c.capacity);
+      EXPECT_TRUE(c.inflates) << "inflated " << count << " bytes";
+      ASSERT_EQ(count, c.plain.size());
+      EXPECT_TRUE(std::equal(c.plain.begin(), c.plain.end(), block.begin()));
+      EXPECT_TRUE(std::all_of(block.begin() + count, block.end(), [](std::uint8_t b) { return b == kUntouched; }))
+          << "the rest of the block as it was";
+      // The stream is read whole, and nothing past the input it was given.
+      EXPECT_GE(archive.position, static_cast<std::int64_t>(c.streamLength));
+      EXPECT_LE(archive.position, inputEnd);
+    } catch (const OCErrorException& error) {
+      EXPECT_FALSE(c.inflates);
+      EXPECT_EQ(TextOf(error.message), "データ解凍に失敗しました。");
+      // A stream cut short is read to the end of its input, never further.
+      EXPECT_LE(archive.position, inputEnd);
+      if (c.cut) {
+        EXPECT_EQ(archive.position, inputEnd);
+      }
+      EXPECT_TRUE(std::all_of(block.begin() + c.capacity, block.end(), [](std::uint8_t b) { return b == kUntouched; }));
+    }
   }
 }
 
-TEST_F(PackedTest, InflatesFromMemoryMode) {
-  const Bytes plain = NoiseBytes(100, 7);
-  const Bytes packed = Deflate(plain);
+INSTANTIATE_TEST_SUITE_P(Streams, ReadPackedTest, ::testing::ValuesIn(oc_test::PackedStreams()),
+                         [](const ::testing::TestParamInfo<PackedStream>& info) {
+                           return oc_test::TestNameOf(info.param.what);
+                         });
+
+using PackedTest = ArchiveTest;
+
+TEST_F(PackedTest, BlockOneByteTooSmallFailsAfterFillingIt) {
+  const PackedStream& c = oc_test::PackedStreamNamed("output longer than size (stream holds size + 1)");
+  WriteFile("packed.bin", c.stored);
   OCArchive archive;
-  archive.OpenMemory(packed.data(), static_cast<std::uint32_t>(packed.size()));
-  Bytes block(plain.size());
-  EXPECT_EQ(archive.ReadPacked(static_cast<std::uint32_t>(packed.size()) + 50, block.data(), 100), 100u);
-  EXPECT_EQ(block, plain);
+  ASSERT_EQ(archive.Open("packed.bin", 0), 1);
+  Bytes block(c.capacity);
+  try {
+    archive.ReadPacked(c.packedLength, block.data(), c.capacity);
+    ADD_FAILURE() << "no decompression error";
+  } catch (const OCErrorException& error) {
+    EXPECT_EQ(TextOf(error.message), "データ解凍に失敗しました。");
+  }
+  EXPECT_TRUE(std::equal(block.begin(), block.end(), c.plain.begin()));
 }
 
 class EntryReadTest : public ArchiveTest {};

@@ -10,15 +10,21 @@
 #include "archive/oc_archive.h"
 #include "errors/oc_exception.h"
 #include "tests/archive/archive_fixture.h"
+#include "tests/support/files.h"
+#include "tests/support/pak_variants.h"
 
 namespace {
 
 using archive_test::ArchiveTest;
-using archive_test::Bytes;
-using archive_test::NoiseBytes;
 using archive_test::PakLayout;
 using archive_test::TestEntry;
 using archive_test::TextOf;
+using oc_test::Bytes;
+using oc_test::Describe;
+using oc_test::kPakVariants;
+using oc_test::NoiseBytes;
+using oc_test::PakVariant;
+using oc_test::WriteFile;
 
 enum class Outcome { NotFound, Found, DecompressionError };
 
@@ -33,18 +39,6 @@ const char* NameOf(Outcome outcome) {
   }
 }
 
-struct VersionCase {
-  std::uint32_t version;
-  bool packed;
-};
-
-const VersionCase kVersions[] = {{0, false}, {1, false}, {1, true},  {2, false}, {2, true},
-                                 {3, false}, {3, true},  {4, false}, {4, true}};
-
-std::string Describe(const VersionCase& c) {
-  return "version " + std::to_string(c.version) + (c.packed ? " packed" : " stored");
-}
-
 class PakCorruptionTest : public ArchiveTest {
  protected:
   void SetUp() override {
@@ -52,7 +46,7 @@ class PakCorruptionTest : public ArchiveTest {
     OCArchive::quietReadFailures = true;
   }
 
-  std::vector<TestEntry> Entries(const VersionCase& c) const {
+  std::vector<TestEntry> Entries(const PakVariant& c) const {
     return {{"first.txt", first_, c.packed}, {"last.txt", last_, c.packed}};
   }
 
@@ -84,7 +78,7 @@ class PakCorruptionTest : public ArchiveTest {
 };
 
 TEST_F(PakCorruptionTest, PakCutAtAnyByteNeverServesWhatIsNotThere) {
-  for (const VersionCase& c : kVersions) {
+  for (const PakVariant& c : kPakVariants) {
     SCOPED_TRACE(Describe(c));
     const Bytes whole = PakLayout(c.version, Entries(c)).Build();
     Bytes data;
@@ -138,7 +132,7 @@ bool FieldExists(const Field& field, std::uint32_t version) {
 }
 
 TEST_F(PakCorruptionTest, AnyNumberSetToZeroAllOnesOrPastTheEndEndsCleanly) {
-  for (const VersionCase& c : kVersions) {
+  for (const PakVariant& c : kPakVariants) {
     const std::size_t pakSize = PakLayout(c.version, Entries(c)).Build().size();
     for (const Field& field : kFields) {
       if (!FieldExists(field, c.version)) continue;

@@ -11,33 +11,27 @@
 #include "archive/oc_archive.h"
 #include "errors/oc_exception.h"
 #include "tests/archive/archive_fixture.h"
+#include "tests/support/files.h"
+#include "tests/support/pak_variants.h"
 
 namespace {
 
 using archive_test::ArchiveTest;
-using archive_test::Bytes;
-using archive_test::NoiseBytes;
 using archive_test::PakLayout;
 using archive_test::TestEntry;
 using archive_test::TextOf;
-
-struct VersionCase {
-  std::uint32_t version;
-  bool packed;
-};
-
-const VersionCase kVersions[] = {{0, false}, {1, false}, {1, true},  {2, false}, {2, true},
-                                 {3, false}, {3, true},  {4, false}, {4, true}};
-
-std::string Describe(const VersionCase& c) {
-  return "version " + std::to_string(c.version) + (c.packed ? " packed" : " stored");
-}
+using oc_test::Bytes;
+using oc_test::Describe;
+using oc_test::kPakVariants;
+using oc_test::NoiseBytes;
+using oc_test::PakVariant;
+using oc_test::WriteFile;
 
 class PakIndexReaderTest : public ArchiveTest {
  protected:
   // Entries long enough that the enciphered prefix of versions 3 and 4 (16
   // and 1024 bytes) lies inside them.
-  std::vector<TestEntry> Entries(const VersionCase& c) const {
+  std::vector<TestEntry> Entries(const PakVariant& c) const {
     return {{"cg\\first.bmp", NoiseBytes(1500, 1), c.packed},
             {"script\\a.txt", NoiseBytes(40, 2), c.packed},
             {"empty", {}, false}};
@@ -45,7 +39,7 @@ class PakIndexReaderTest : public ArchiveTest {
 
   // Every record of the pak the archive stands on, then each entry entered
   // and read in two parts, twice over.
-  static void ExpectReadsAll(OCArchive& pak, const VersionCase& c, const std::vector<TestEntry>& entries) {
+  static void ExpectReadsAll(OCArchive& pak, const PakVariant& c, const std::vector<TestEntry>& entries) {
     PakIndexReader reader(pak);
     ASSERT_TRUE(reader.ReadHeader()) << reader.reason();
     EXPECT_EQ(reader.header().version, c.version);
@@ -85,7 +79,7 @@ class PakIndexReaderTest : public ArchiveTest {
 };
 
 TEST_F(PakIndexReaderTest, ReadsAndEntersEveryVersionOnDiskAndInMemory) {
-  for (const VersionCase& c : kVersions) {
+  for (const PakVariant& c : kPakVariants) {
     SCOPED_TRACE(Describe(c));
     const std::vector<TestEntry> entries = Entries(c);
     const Bytes pak = PakLayout(c.version, entries).Build();

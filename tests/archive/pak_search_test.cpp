@@ -11,17 +11,23 @@
 #include "errors/oc_exception.h"
 #include "platform/seams.h"
 #include "tests/archive/archive_fixture.h"
+#include "tests/support/files.h"
+#include "tests/support/pak_variants.h"
 
 namespace {
 
 using archive_test::ArchiveTest;
 using archive_test::BuildTestPak;
-using archive_test::Bytes;
-using archive_test::NoiseBytes;
 using archive_test::PakLayout;
 using archive_test::TestEntry;
 using archive_test::TextOf;
-using archive_test::ToBytes;
+using oc_test::Bytes;
+using oc_test::Describe;
+using oc_test::kPakVariants;
+using oc_test::NoiseBytes;
+using oc_test::PakVariant;
+using oc_test::ToBytes;
+using oc_test::WriteFile;
 namespace fs = std::filesystem;
 
 class PakSearchTest : public ArchiveTest {
@@ -33,16 +39,9 @@ class PakSearchTest : public ArchiveTest {
   }
 };
 
-struct VersionCase {
-  std::uint32_t version;
-  bool packed;
-};
-
 TEST_F(PakSearchTest, EveryVersionServesStoredAndPackedEntries) {
-  const VersionCase cases[] = {{0, false}, {1, false}, {1, true},  {2, false}, {2, true},
-                               {3, false}, {3, true},  {4, false}, {4, true}};
-  for (const VersionCase& c : cases) {
-    SCOPED_TRACE(testing::Message() << "version " << c.version << (c.packed ? " packed" : " stored"));
+  for (const PakVariant& c : kPakVariants) {
+    SCOPED_TRACE(Describe(c));
     const Bytes before = NoiseBytes(50, 20);
     const Bytes wanted = NoiseBytes(1500, c.version + 30);
     WriteFile("game.pak", BuildTestPak(c.version, {{"script\\before.ini", before, c.packed},
@@ -230,28 +229,27 @@ TEST_F(PakSearchTest, IndexOrEntryThatDoesNotInflateRaisesTheDecompressionError)
 // Another tool may give indexSize room to spare: the rest of the pages stays
 // zero and the records come from what inflated.
 TEST_F(PakSearchTest, IndexThatInflatesShortOfItsSizeServesEveryEntry) {
-  for (std::uint32_t version = 1; version <= 4; ++version) {
-    for (bool packed : {false, true}) {
-      SCOPED_TRACE(testing::Message() << "version " << version << (packed ? " packed" : " stored"));
-      const Bytes first = NoiseBytes(700, version);
-      const Bytes second = NoiseBytes(1200, version + 10);
-      PakLayout layout(version, {{"first.bin", first, packed}, {"second.bin", second, packed}});
-      layout.header.indexSize += 4096;
-      WriteFile("a.pak", layout.Build());
-      for (const auto& [name, data] : {std::pair{"first.bin", first}, std::pair{"second.bin", second}}) {
-        OCArchive archive;
-        ASSERT_EQ(archive.Open(name, 0), 1) << name;
-        EXPECT_EQ(ReadBytes(archive), data) << name;
-      }
-      // A record counted but not inflated is not read from the zero pages.
-      layout.header.entryCount = 3;
-      WriteFile("a.pak", layout.Build());
+  for (const auto [version, packed] : kPakVariants) {
+    if (version == 0) continue;  // no packed index to inflate
+    SCOPED_TRACE(Describe({version, packed}));
+    const Bytes first = NoiseBytes(700, version);
+    const Bytes second = NoiseBytes(1200, version + 10);
+    PakLayout layout(version, {{"first.bin", first, packed}, {"second.bin", second, packed}});
+    layout.header.indexSize += 4096;
+    WriteFile("a.pak", layout.Build());
+    for (const auto& [name, data] : {std::pair{"first.bin", first}, std::pair{"second.bin", second}}) {
       OCArchive archive;
-      ASSERT_EQ(archive.Open("second.bin", 0), 1);
-      EXPECT_EQ(ReadBytes(archive), second);
-      EXPECT_EQ(archive.Open("absent", 0), 0);
-      ExpectNothingOpen(archive);
+      ASSERT_EQ(archive.Open(name, 0), 1) << name;
+      EXPECT_EQ(ReadBytes(archive), data) << name;
     }
+    // A record counted but not inflated is not read from the zero pages.
+    layout.header.entryCount = 3;
+    WriteFile("a.pak", layout.Build());
+    OCArchive archive;
+    ASSERT_EQ(archive.Open("second.bin", 0), 1);
+    EXPECT_EQ(ReadBytes(archive), second);
+    EXPECT_EQ(archive.Open("absent", 0), 0);
+    ExpectNothingOpen(archive);
   }
 }
 

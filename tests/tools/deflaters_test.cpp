@@ -14,10 +14,12 @@
 
 #include "errors/oc_exception.h"
 #include "tests/archive/archive_fixture.h"
+#include "tests/support/bytes.h"
+#include "tests/support/zlib_streams.h"
 
 namespace {
 
-using archive_test::Bytes;
+using oc_test::Bytes;
 using paktool::Compression;
 using paktool::Compressor;
 
@@ -54,7 +56,7 @@ Bytes GameInflate(const Bytes& stream, std::uint32_t size) {
 
 TEST(DeflatersTest, EveryCompressorAndLevelReadsBackThroughTheGame) {
   const std::vector<Bytes> inputs = {
-      {}, {0x5C}, Script(5000, 1), archive_test::NoiseBytes(70000, 2), Script(300000, 3), Bytes(100000, 0)};
+      {}, {0x5C}, Script(5000, 1), oc_test::NoiseBytes(70000, 2), Script(300000, 3), Bytes(100000, 0)};
   for (const Compression& compression : EveryCompression()) {
     const PakDeflater deflater = paktool::DeflaterFor(compression);
     for (const Bytes& plain : inputs) {
@@ -143,16 +145,7 @@ TEST(DeflatersTest, RemakeOfChangedOrForeignStreamsEndsWithTheDefault) {
   EXPECT_EQ(changed.asked.back(), paktool::DefaultCompression());
 
   // Same data, a stream no candidate makes (zlib with a small window).
-  z_stream z{};
-  ASSERT_EQ(deflateInit2(&z, 9, Z_DEFLATED, 10, 8, Z_DEFAULT_STRATEGY), Z_OK);
-  Bytes foreign(deflateBound(&z, plain.size()));
-  z.next_in = const_cast<Bytef*>(plain.data());
-  z.avail_in = static_cast<uInt>(plain.size());
-  z.next_out = foreign.data();
-  z.avail_out = static_cast<uInt>(foreign.size());
-  ASSERT_EQ(deflate(&z, Z_FINISH), Z_STREAM_END);
-  foreign.resize(z.total_out);
-  deflateEnd(&z);
+  const Bytes foreign = oc_test::Deflate(plain, 9, 10);
   Maker unmatched{plain, {}};
   EXPECT_EQ(reproducer.Remake(paktool::PrintOf(foreign), std::ref(unmatched)), paktool::Remade::Unmatched);
   EXPECT_EQ(unmatched.asked.back(), paktool::DefaultCompression());

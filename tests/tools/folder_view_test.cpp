@@ -33,11 +33,6 @@ class FolderViewTest : public paktest::PakToolTest {
   void SetUp() override {
     PakToolTest::SetUp();
     fs::create_directories(Path("game"));
-    previous_ = fs::current_path();
-  }
-  void TearDown() override {
-    fs::current_path(previous_);
-    PakToolTest::TearDown();
   }
 
   void WritePak(const std::string& utf8Name, const std::vector<Item>& items, std::uint32_t version = 4) {
@@ -51,12 +46,12 @@ class FolderViewTest : public paktest::PakToolTest {
       entry.packed = item.packed;
       contents.entries.push_back(entry);
     }
-    paktest::WriteFile(Path("game/" + utf8Name), BuildPak(contents));
+    oc_test::WriteFile(Path("game/" + utf8Name), BuildPak(contents));
   }
 
   void WriteLoose(const std::string& utf8Name, const std::string& data) {
     fs::create_directories(Path("game/" + utf8Name).parent_path());
-    paktest::WriteFile(Path("game/" + utf8Name), data);
+    oc_test::WriteFile(Path("game/" + utf8Name), data);
   }
 
   FolderView View() const { return FolderView(platform::Utf8ToAnsi(PathText("game"))); }
@@ -80,7 +75,7 @@ class FolderViewTest : public paktest::PakToolTest {
   // Opens every name of the view through the game's archive and checks that
   // it lands on the view's winner.
   void ExpectGameAgrees(const FolderView& view) {
-    fs::current_path(Path("game"));
+    const oc_test::CurrentFolder inGame(Path("game"));
     OCArchive::quietReadFailures = true;
     for (const Resolution& resolution : view.names()) {
       SCOPED_TRACE(platform::AnsiToUtf8(resolution.request));
@@ -101,10 +96,7 @@ class FolderViewTest : public paktest::PakToolTest {
       EXPECT_STREQ(archive.openedName.data, view.NameOf(winner));
       EXPECT_EQ(archive.entry->dataOffset, pak.records[winner.index].entry.dataOffset);
     }
-    fs::current_path(previous_);
   }
-
-  fs::path previous_;
 };
 
 TEST_F(FolderViewTest, LooseFileBeatsPaksAndTheFirstPakInOrderWins) {
@@ -195,12 +187,12 @@ TEST_F(FolderViewTest, ARequestServedByALongerNameIsAPrefixMatch) {
 }
 
 TEST_F(FolderViewTest, BrokenPaksAndEntriesAreReportedAndPassedOver) {
-  WritePak("a.pak", {{"a.txt", "fine"}, {"x.txt", paktest::Noise(4000, 1)}});
+  WritePak("a.pak", {{"a.txt", "fine"}, {"x.txt", oc_test::NoiseString(4000, 1)}});
   // Cut the last entry's data short: the game leaves a.pak at that record.
-  const std::string whole = paktest::ReadFile(Path("game/a.pak"));
-  paktest::WriteFile(Path("game/a.pak"), whole.substr(0, whole.size() - 100));
+  const std::string whole = oc_test::ReadFile(Path("game/a.pak"));
+  oc_test::WriteFile(Path("game/a.pak"), whole.substr(0, whole.size() - 100));
   WritePak("b.pak", {{"x.txt", "from b"}, {"a.txt", "shadowed"}});
-  paktest::WriteFile(Path("game/broken.pak"), std::string("not a pak at all"));
+  oc_test::WriteFile(Path("game/broken.pak"), std::string("not a pak at all"));
   const FolderView view = View();
   ASSERT_EQ(view.paks().size(), 3u);
   const paktool::FolderPak& a = view.paks()[0];

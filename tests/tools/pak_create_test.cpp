@@ -8,14 +8,14 @@
 
 namespace {
 
-using paktest::ReadFile;
+using oc_test::ReadFile;
 using paktest::U8;
 
 class CreateTest : public paktest::PakToolTest {
  protected:
   void SetUp() override {
     PakToolTest::SetUp();
-    paktest::WriteFile(Path("src/a.txt"), paktest::Text(4000));
+    oc_test::WriteFile(Path("src/a.txt"), paktest::Text(4000));
     ASSERT_EQ(Pak({"create", PathText("game.pak"), "--format", "4", "-C", PathText("src"), "a.txt"}).code, 0);
     original_ = ReadFile(Path("game.pak"));
   }
@@ -41,7 +41,7 @@ TEST_F(CreateTest, AFailedCreateLeavesTheOldPakIntact) {
   // 😀 has no code page 932 form, so it cannot become an entry name.
   const Case cases[] = {{"", "missing.txt", "missing.txt"}, {U8(u8"😀.txt"), U8(u8"😀.txt"), U8(u8"😀.txt")}};
   for (const Case& c : cases) {
-    if (!c.file.empty()) paktest::WriteFile(Path("src/" + c.file), "x");
+    if (!c.file.empty()) oc_test::WriteFile(Path("src/" + c.file), "x");
     const paktest::RunResult run =
         Pak({"create", PathText("game.pak"), "--format", "4", "-C", PathText("src"), "a.txt", c.argument});
     EXPECT_EQ(run.code, 1) << c.argument;
@@ -80,7 +80,7 @@ std::vector<std::string> EntryNames(const nlohmann::json& listing) {
 }
 
 TEST_F(CreateTest, EntryNamesHoldNoDotOrEmptyComponents) {
-  paktest::WriteFile(Path("src/sub/b.txt"), "b");
+  oc_test::WriteFile(Path("src/sub/b.txt"), "b");
   struct Case {
     std::string directory;
     std::vector<std::string> paths;
@@ -115,7 +115,7 @@ TEST_F(CreateTest, EntryNamesHoldNoDotOrEmptyComponents) {
 }
 
 TEST_F(CreateTest, NamesThatDifferOnlyInCaseAreRefused) {
-  paktest::WriteFile(Path("src/A.TXT"), "other");
+  oc_test::WriteFile(Path("src/A.TXT"), "other");
   const paktest::RunResult run = Pak({"create", PathText("x.pak"), "--format", "2", "-C", PathText("src"), "."});
   EXPECT_EQ(run.code, 1);
   EXPECT_NE(run.err.find("same entry name"), std::string::npos) << run.err;
@@ -138,11 +138,11 @@ TEST_F(CreateTest, EverySubcommandHasHelpWithTheExitCodes) {
 TEST_F(CreateTest, NamesChangedOnTheWayAreSaidOncePerName) {
   // U+301C WAVE DASH comes back from code page 932 as U+FF5E, U+2212 MINUS
   // SIGN as U+FF0D; a "\" inside a POSIX file name becomes a separator.
-  paktest::WriteFile(Path(U8(u8"names/波〜線/a.txt")), "a");
-  paktest::WriteFile(Path(U8(u8"names/波〜線/b.txt")), "b");
-  paktest::WriteFile(Path(U8(u8"names/−1.txt")), "minus");
-  paktest::WriteFile(Path("names/back\\slash.txt"), "slash");
-  paktest::WriteFile(Path("names/plain.txt"), "plain");
+  oc_test::WriteFile(Path(U8(u8"names/波〜線/a.txt")), "a");
+  oc_test::WriteFile(Path(U8(u8"names/波〜線/b.txt")), "b");
+  oc_test::WriteFile(Path(U8(u8"names/−1.txt")), "minus");
+  oc_test::WriteFile(Path("names/back\\slash.txt"), "slash");
+  oc_test::WriteFile(Path("names/plain.txt"), "plain");
   std::filesystem::create_symlink("plain.txt", Path("names/link.txt"));
   std::filesystem::create_directory_symlink(Path(U8(u8"names/波〜線")), Path("names/linked"));
 
@@ -185,7 +185,7 @@ TEST_F(CreateTest, NamesChangedOnTheWayAreSaidOncePerName) {
 TEST_F(CreateTest, AnInterruptedCreateLeavesNothingBehind) {
   // Enough entries for the workers to run, and enough bytes for more than
   // one piece of the copy.
-  for (int i = 0; i < 12; ++i) paktest::WriteFile(Path("many/f" + std::to_string(i)), paktest::Noise(100000, i));
+  for (int i = 0; i < 12; ++i) oc_test::WriteFile(Path("many/f" + std::to_string(i)), oc_test::NoiseString(100000, i));
   struct Case {
     const char* signal;
     int code;

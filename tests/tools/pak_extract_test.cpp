@@ -6,7 +6,7 @@
 
 namespace {
 
-using paktest::ReadFile;
+using oc_test::ReadFile;
 using paktest::U8;
 
 class ExtractTest : public paktest::PakToolTest {
@@ -22,7 +22,7 @@ class ExtractTest : public paktest::PakToolTest {
       entry.packed = name.size() % 2 == 0;
       contents.entries.push_back(entry);
     }
-    paktest::WriteFile(Path(file), BuildPak(contents));
+    oc_test::WriteFile(Path(file), BuildPak(contents));
   }
 };
 
@@ -45,7 +45,7 @@ TEST_F(ExtractTest, UnsafeNamesAreRefusedWhileTheOthersAreExtracted) {
 TEST_F(ExtractTest, ExistingFilesAreKeptUnlessOverwriteIsGiven) {
   WritePak("a.pak", {"one.txt", "two.txt"});
   ASSERT_EQ(Pak({"extract", PathText("a.pak"), "-o", PathText("out")}).code, 0);
-  paktest::WriteFile(Path("out/one.txt"), "edited");
+  oc_test::WriteFile(Path("out/one.txt"), "edited");
 
   const paktest::RunResult again = Pak({"extract", PathText("a.pak"), "-o", PathText("out")});
   EXPECT_EQ(again.code, 1);

@@ -13,17 +13,17 @@ class PatchTest : public paktest::PakToolTest {
  protected:
   void SetUp() override {
     PakToolTest::SetUp();
-    paktest::WriteFile(Path("orig/script/a.txt"), "original a");
-    paktest::WriteFile(Path("orig/cg/ev01.bmp.old"), "old picture");
+    oc_test::WriteFile(Path("orig/script/a.txt"), "original a");
+    oc_test::WriteFile(Path("orig/cg/ev01.bmp.old"), "old picture");
     std::filesystem::create_directories(Path("game"));
     ASSERT_EQ(Pak({"create", PathText("game/data.pak"), "--format", "3", "--key", U8(u8"鍵"), "--size-key", "1234",
                    "-C", PathText("orig"), "."})
                   .code,
               0);
-    paktest::WriteFile(Path("work/script/a.txt"), "translated a");
-    paktest::WriteFile(Path("work/script/b.txt"), "translated b");
-    paktest::WriteFile(Path("work/cg/ev01.bmp"), "new picture");
-    paktest::WriteFile(Path("work/other.txt"), "other");
+    oc_test::WriteFile(Path("work/script/a.txt"), "translated a");
+    oc_test::WriteFile(Path("work/script/b.txt"), "translated b");
+    oc_test::WriteFile(Path("work/cg/ev01.bmp"), "new picture");
+    oc_test::WriteFile(Path("work/other.txt"), "other");
   }
 
   nlohmann::json Listing(const std::string& pak) const {
@@ -116,7 +116,7 @@ TEST_F(PatchTest, LikeAndPatchForRefuseWhatContradictsThem) {
 
 // The warnings say what the game's archive then really does.
 TEST_F(PatchTest, CreateWarnsOfEveryEntryTheGameReadsFromElsewhere) {
-  paktest::WriteFile(Path("game/script/b.txt"), "loose b");
+  oc_test::WriteFile(Path("game/script/b.txt"), "loose b");
   const paktest::RunResult run =
       Pak({"create", PathText("game/patch.pak"), "--format", "4", "-C", PathText("work"), "."});
   ASSERT_EQ(run.code, 0) << run.err;

@@ -1,24 +1,21 @@
 // create --manifest: byte-identical rebuilds of paks packed at mixed levels and
 // with either compressor, honest notes where that cannot be, and manifests of
 // the first format.
-#include <zlib.h>
-
 #include <nlohmann/json.hpp>
 
 #include "archive/pak_writer.h"
+#include "tests/support/zlib_streams.h"
 #include "tests/tools/pak_tool_harness.h"
 #include "tools/deflaters.h"
 
 namespace {
 
-using paktest::ReadFile;
+using oc_test::ReadFile;
 using paktest::Text;
 using paktool::Compression;
 using paktool::Compressor;
 
-using Bytes = std::vector<std::uint8_t>;
-
-Bytes AsBytes(const std::string& text) { return Bytes(text.begin(), text.end()); }
+using oc_test::Bytes;
 
 struct MixedEntry {
   std::string name;
@@ -32,7 +29,7 @@ Bytes MixedPak(std::uint32_t version, const std::vector<MixedEntry>& entries, co
   std::vector<PakIndexEntry> records;
   Bytes data;
   for (const MixedEntry& entry : entries) {
-    Bytes plain = AsBytes(entry.data);
+    Bytes plain = oc_test::ToBytes(entry.data);
     Bytes stored;
     PakIndexEntry record = entry.deflate ? PreparePakEntry(version, entry.name, plain, true, 3, *entry.deflate, stored)
                                          : PreparePakEntry(version, entry.name, plain, false, 3, 6, stored);
@@ -52,25 +49,14 @@ PakDeflater With(Compressor compressor, int level) {
 
 // zlib with a small window: a valid stream that neither compressor makes.
 PakDeflater Foreign() {
-  return [](const Bytes& plain, Bytes& packed) {
-    z_stream z{};
-    deflateInit2(&z, 6, Z_DEFLATED, 9, 8, Z_DEFAULT_STRATEGY);
-    packed.resize(deflateBound(&z, plain.size()));
-    z.next_in = const_cast<Bytef*>(plain.data());
-    z.avail_in = static_cast<uInt>(plain.size());
-    z.next_out = packed.data();
-    z.avail_out = static_cast<uInt>(packed.size());
-    deflate(&z, Z_FINISH);
-    packed.resize(z.total_out);
-    deflateEnd(&z);
-  };
+  return [](const Bytes& plain, Bytes& packed) { packed = oc_test::Deflate(plain, 6, 9); };
 }
 
 std::vector<MixedEntry> MixedEntries() {
   return {{"a\\level1.txt", Text(9000), With(Compressor::Zlib, 1)},
           {"a\\level9.txt", Text(12000), With(Compressor::Zlib, 9)},
           {"b\\fast.txt", Text(7000), With(Compressor::Libdeflate, 2)},
-          {"b\\stored.bin", paktest::Noise(3000, 4), std::nullopt},
+          {"b\\stored.bin", oc_test::NoiseString(3000, 4), std::nullopt},
           {"c\\default.txt", Text(20000), With(Compressor::Libdeflate, 6)},
           {"c\\seven.txt", Text(15000), With(Compressor::Libdeflate, 7)},
           {"d\\level0.txt", Text(5000), With(Compressor::Zlib, 0)},
@@ -92,7 +78,7 @@ class RebuildTest : public paktest::PakToolTest {
 TEST_F(RebuildTest, APakOfMixedLevelsAndCompressorsComesBackByteForByte) {
   for (std::uint32_t version : {1u, 2u, 4u}) {
     SCOPED_TRACE(version);
-    paktest::WriteFile(Path("mixed.pak"), MixedPak(version, MixedEntries(), With(Compressor::Zlib, 8)));
+    oc_test::WriteFile(Path("mixed.pak"), MixedPak(version, MixedEntries(), With(Compressor::Zlib, 8)));
     const paktest::RunResult rebuilt = ExtractAndRebuild("mixed.pak", "again.pak");
     ASSERT_EQ(rebuilt.code, 0) << rebuilt.err;
     EXPECT_EQ(ReadFile(Path("again.pak")), ReadFile(Path("mixed.pak")));
@@ -106,10 +92,10 @@ TEST_F(RebuildTest, APakOfMixedLevelsAndCompressorsComesBackByteForByte) {
 }
 
 TEST_F(RebuildTest, EditedFilesArePackedAnewAndSaidOnce) {
-  paktest::WriteFile(Path("mixed.pak"), MixedPak(4, MixedEntries(), With(Compressor::Zlib, 6)));
+  oc_test::WriteFile(Path("mixed.pak"), MixedPak(4, MixedEntries(), With(Compressor::Zlib, 6)));
   ASSERT_EQ(Pak({"extract", PathText("mixed.pak"), "-o", PathText("out")}).code, 0);
   const std::string edited = Text(9000) + "translated";
-  paktest::WriteFile(Path("out/a/level1.txt"), edited);
+  oc_test::WriteFile(Path("out/a/level1.txt"), edited);
   const paktest::RunResult rebuilt =
       Pak({"create", PathText("again.pak"), "--manifest", PathText("out/.pak-manifest.json")});
   ASSERT_EQ(rebuilt.code, 0) << rebuilt.err;
@@ -124,7 +110,7 @@ TEST_F(RebuildTest, EditedFilesArePackedAnewAndSaidOnce) {
 TEST_F(RebuildTest, StreamsNoCompressorMakesAreNamedAndStillReadBack) {
   std::vector<MixedEntry> entries = MixedEntries();
   entries[1].deflate = Foreign();
-  paktest::WriteFile(Path("foreign.pak"), MixedPak(3, entries, With(Compressor::Zlib, 6)));
+  oc_test::WriteFile(Path("foreign.pak"), MixedPak(3, entries, With(Compressor::Zlib, 6)));
   const paktest::RunResult rebuilt = ExtractAndRebuild("foreign.pak", "again.pak");
   ASSERT_EQ(rebuilt.code, 0) << rebuilt.err;
   EXPECT_NE(rebuilt.err.find("not byte-identical"), std::string::npos) << rebuilt.err;
@@ -141,7 +127,7 @@ TEST_F(RebuildTest, StreamsNoCompressorMakesAreNamedAndStillReadBack) {
 }
 
 TEST_F(RebuildTest, AManifestOfTheFirstFormatStillRebuilds) {
-  for (int i = 0; i < 5; ++i) paktest::WriteFile(Path("src/f" + std::to_string(i)), Text(3000 + 500 * i));
+  for (int i = 0; i < 5; ++i) oc_test::WriteFile(Path("src/f" + std::to_string(i)), Text(3000 + 500 * i));
   ASSERT_EQ(Pak({"create", PathText("old.pak"), "--format", "2", "--compressor", "zlib", "--level", "3", "--key", "k",
                  "-C", PathText("src"), "."})
                 .code,
@@ -156,7 +142,7 @@ TEST_F(RebuildTest, AManifestOfTheFirstFormatStillRebuilds) {
     entry.erase("stream");
     entry["level"] = entry["packed"].get<bool>() ? nlohmann::json(3) : nlohmann::json(nullptr);
   }
-  paktest::WriteFile(Path("out/.pak-manifest.json"), manifest.dump(2));
+  oc_test::WriteFile(Path("out/.pak-manifest.json"), manifest.dump(2));
   const paktest::RunResult rebuilt =
       Pak({"create", PathText("again.pak"), "--manifest", PathText("out/.pak-manifest.json")});
   ASSERT_EQ(rebuilt.code, 0) << rebuilt.err;

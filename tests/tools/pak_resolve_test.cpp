@@ -13,21 +13,16 @@ class ResolveTest : public paktest::PakToolTest {
  protected:
   void SetUp() override {
     PakToolTest::SetUp();
-    paktest::WriteFile(Path("game/a.pak"),
+    oc_test::WriteFile(Path("game/a.pak"),
                        Pak4({{"script\\product.ini", "from a", false}, {"cg\\ev01.bmp", paktest::Text(5000), true}}));
     PakContents b;
     b.version = 3;
     b.keyText = "key";
-    b.entries = {Entry("script\\product.ini", "from b", true), Entry("only_b.txt", paktest::Noise(2000, 4), false),
+    b.entries = {Entry("script\\product.ini", "from b", true),
+                 Entry("only_b.txt", oc_test::NoiseString(2000, 4), false),
                  Entry("表\\ソ.txt", paktest::Text(100), true)};
-    paktest::WriteFile(Path("game/B.pak"), BuildPak(b));
-    paktest::WriteFile(Path("game/cg/ev02.bmp"), "loose ev02");
-    previous_ = std::filesystem::current_path();
-  }
-
-  void TearDown() override {
-    std::filesystem::current_path(previous_);
-    PakToolTest::TearDown();
+    oc_test::WriteFile(Path("game/B.pak"), BuildPak(b));
+    oc_test::WriteFile(Path("game/cg/ev02.bmp"), "loose ev02");
   }
 
   static PakEntryContents Entry(const std::string& name, const std::string& data, bool packed) {
@@ -48,7 +43,7 @@ class ResolveTest : public paktest::PakToolTest {
   // What the launcher's archive delivers for request (code page 932), and
   // the pak file it took it from ("" for a loose file).
   bool OpenInGame(const std::string& request, std::string& bytes, std::string& pak) {
-    std::filesystem::current_path(Path("game"));
+    const oc_test::CurrentFolder inGame(Path("game"));
     OCArchive::quietReadFailures = true;
     OCArchive archive;
     const bool opened = archive.Open(request.c_str(), OCArchive::ModeRead) != 0;
@@ -61,11 +56,8 @@ class ResolveTest : public paktest::PakToolTest {
         pak = full.substr(full.find_last_of('\\') + 1);
       }
     }
-    std::filesystem::current_path(previous_);
     return opened;
   }
-
-  std::filesystem::path previous_;
 };
 
 TEST_F(ResolveTest, CatAndLocateAgreeWithTheArchive) {
@@ -139,10 +131,10 @@ TEST_F(ResolveTest, LocateFlagsAPrefixMatchWithPathsThatCanBePasted) {
 TEST_F(ResolveTest, LocateListsTheDamageTheGamePassedOver) {
   // Both sort before a.pak: a pak that is no pak, and one whose entry for the
   // name runs past its end.
-  paktest::WriteFile(Path("game/0junk.pak"), std::string("no pak at all"));
-  std::vector<std::uint8_t> cut = Pak4({{"only_b.txt", paktest::Noise(3000, 7), false}});
+  oc_test::WriteFile(Path("game/0junk.pak"), std::string("no pak at all"));
+  std::vector<std::uint8_t> cut = Pak4({{"only_b.txt", oc_test::NoiseString(3000, 7), false}});
   cut.resize(cut.size() - 10);
-  paktest::WriteFile(Path("game/1cut.pak"), cut);
+  oc_test::WriteFile(Path("game/1cut.pak"), cut);
 
   const paktest::RunResult run = Pak({"locate", "only_b.txt", "-C", PathText("game")});
   ASSERT_EQ(run.code, 0) << run.err;
@@ -161,9 +153,9 @@ TEST_F(ResolveTest, LocateListsTheDamageTheGamePassedOver) {
 }
 
 TEST_F(ResolveTest, LocateJsonNamesWinnerPassedOverAndShadowed) {
-  std::vector<std::uint8_t> cut = Pak4({{"script\\product.ini", paktest::Noise(3000, 7), false}});
+  std::vector<std::uint8_t> cut = Pak4({{"script\\product.ini", oc_test::NoiseString(3000, 7), false}});
   cut.resize(cut.size() - 10);
-  paktest::WriteFile(Path("game/0cut.pak"), cut);
+  oc_test::WriteFile(Path("game/0cut.pak"), cut);
   const paktest::RunResult run = Pak({"locate", "script/product.ini", "--json", "-C", PathText("game")});
   ASSERT_EQ(run.code, 0) << run.err;
   const nlohmann::json document = nlohmann::json::parse(run.out);

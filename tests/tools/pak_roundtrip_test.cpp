@@ -9,8 +9,8 @@
 
 namespace {
 
-using paktest::Noise;
-using paktest::ReadFile;
+using oc_test::NoiseString;
+using oc_test::ReadFile;
 using paktest::Text;
 using paktest::U8;
 
@@ -25,10 +25,10 @@ struct Sample {
 std::vector<Sample> Samples() {
   return {{"script/product.ini", "script\\product.ini", "[x]\nname=HarborLanternFete\n"},
           {U8(u8"cg/表ソ.txt"), "cg\\表ソ.txt", Text(3000)},
-          {U8(u8"表/ソ"), "表\\ソ", Noise(1500, 1)},
+          {U8(u8"表/ソ"), "表\\ソ", NoiseString(1500, 1)},
           {"empty.dat", "empty.dat", ""},
-          {"seven.bin", "seven.bin", Noise(7, 2)},
-          {"big/noise.bin", "big\\noise.bin", Noise(70000, 3)},
+          {"seven.bin", "seven.bin", NoiseString(7, 2)},
+          {"big/noise.bin", "big\\noise.bin", NoiseString(70000, 3)},
           {"big/text.txt", "big\\text.txt", Text(200000)}};
 }
 
@@ -41,7 +41,7 @@ struct Format {
 class RoundTripTest : public paktest::PakToolTest, public ::testing::WithParamInterface<Format> {
  protected:
   void MakeSource() {
-    for (const Sample& sample : Samples()) paktest::WriteFile(Path("src/" + sample.path), sample.bytes);
+    for (const Sample& sample : Samples()) oc_test::WriteFile(Path("src/" + sample.path), sample.bytes);
   }
 
   std::vector<std::string> CreateArguments(const std::string& out) const {
@@ -137,7 +137,7 @@ INSTANTIATE_TEST_SUITE_P(AllVersions, RoundTripTest,
 using LevelTest = paktest::PakToolTest;
 
 TEST_F(LevelTest, RebuildKeepsAnExplicitLevelAndTheWorkerCountChangesNothing) {
-  for (int i = 0; i < 24; ++i) paktest::WriteFile(Path("src/f" + std::to_string(i)), Text(500 + 97 * i));
+  for (int i = 0; i < 24; ++i) oc_test::WriteFile(Path("src/f" + std::to_string(i)), Text(500 + 97 * i));
   ASSERT_EQ(
       Pak({"create", PathText("one.pak"), "--format", "4", "--level", "1", "-j", "1", "-C", PathText("src"), "."}).code,
       0);

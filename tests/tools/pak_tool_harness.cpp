@@ -2,10 +2,9 @@
 #include "tests/tools/pak_tool_harness.h"
 
 #include <cstdlib>
-#include <fstream>
-#include <random>
-#include <sstream>
 #include <thread>  // and its durations: <chrono> does not compile with code page 932 literals
+
+#include "tests/support/shell.h"
 
 namespace paktest {
 
@@ -14,23 +13,6 @@ namespace fs = std::filesystem;
 std::string U8(const char8_t* text) {
   std::u8string s(text);
   return std::string(s.begin(), s.end());
-}
-
-std::string ReadFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
-void WriteFile(const fs::path& path, const std::string& bytes) {
-  fs::create_directories(path.parent_path());
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out << bytes;
-}
-
-void WriteFile(const fs::path& path, const std::vector<std::uint8_t>& bytes) {
-  WriteFile(path, std::string(bytes.begin(), bytes.end()));
 }
 
 std::string PathToText(const fs::path& path) {
@@ -53,28 +35,17 @@ std::string Text(std::size_t size) {
   return text;
 }
 
-std::string Noise(std::size_t size, unsigned seed) {
-  std::mt19937 random(seed);
-  std::string bytes(size, '\0');
-  for (char& byte : bytes) byte = static_cast<char>(random() & 0xFF);
-  return bytes;
-}
-
 void PakToolTest::SetUp() {
   const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
   std::string name = std::string(info->test_suite_name()) + "_" + info->name();
   for (char& c : name) {
     if (c == '/') c = '_';
   }
-  dir_ = fs::temp_directory_path() / ("pak_tool_tests_" + name + "_" + std::to_string(std::random_device{}()));
-  fs::remove_all(dir_);
-  fs::create_directories(dir_);
+  scratch_.emplace("pak_tool_tests_" + name + "_");
+  dir_ = scratch_->path();
 }
 
-void PakToolTest::TearDown() {
-  std::error_code error;
-  fs::remove_all(dir_, error);
-}
+void PakToolTest::TearDown() { scratch_.reset(); }
 
 fs::path PakToolTest::Path(const std::string& utf8) const {
   return dir_ / fs::path(std::u8string(utf8.begin(), utf8.end()));
@@ -85,18 +56,13 @@ std::string PakToolTest::PathText(const std::string& utf8) const { return PathTo
 RunResult PakToolTest::Pak(const std::vector<std::string>& arguments, const std::string& shellPrefix) const {
   const fs::path out = dir_ / ".run-out";
   const fs::path err = dir_ / ".run-err";
-  std::string command = shellPrefix + " \"" PAK_TOOL_PATH "\"";
-  for (const std::string& argument : arguments) command += " \"" + argument + "\"";
-  const std::u8string outText = out.u8string();
-  const std::u8string errText = err.u8string();
-  command += " >\"" + std::string(outText.begin(), outText.end()) + "\" 2>\"" +
-             std::string(errText.begin(), errText.end()) + "\"";
-  const int status = std::system(command.c_str());
+  std::string command = shellPrefix + " " + oc_test::ShellQuote(PAK_TOOL_PATH);
+  for (const std::string& argument : arguments) command += " " + oc_test::ShellQuote(argument);
+  command += " >" + oc_test::ShellQuote(PathToText(out)) + " 2>" + oc_test::ShellQuote(PathToText(err));
   RunResult result;
-  // A POSIX shell reports exit code c as c * 256; Windows gives c itself.
-  result.code = status > 255 ? status >> 8 : status;
-  result.out = ReadFile(out);
-  result.err = ReadFile(err);
+  result.code = oc_test::ExitCodeOf(std::system(command.c_str()));
+  result.out = oc_test::ReadFile(out);
+  result.err = oc_test::ReadFile(err);
   fs::remove(out);
   fs::remove(err);
   return result;

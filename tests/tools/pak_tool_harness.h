@@ -6,10 +6,14 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "archive/pak_writer.h"
+#include "tests/support/bytes.h"
+#include "tests/support/files.h"
+#include "tests/support/scratch_folder.h"
 
 namespace paktest {
 
@@ -22,10 +26,6 @@ struct RunResult {
 // UTF-8 bytes of a u8 literal (plain literals here are code page 932).
 std::string U8(const char8_t* text);
 
-std::string ReadFile(const std::filesystem::path& path);
-void WriteFile(const std::filesystem::path& path, const std::string& bytes);
-void WriteFile(const std::filesystem::path& path, const std::vector<std::uint8_t>& bytes);
-
 // A path as UTF-8.
 std::string PathToText(const std::filesystem::path& path);
 
@@ -33,9 +33,8 @@ std::string PathToText(const std::filesystem::path& path);
 // never a measure of speed.
 bool WaitUntil(const std::function<bool()>& done);
 
-// Bytes that deflate well, and bytes that do not.
+// Script-like lines: bytes that deflate well.
 std::string Text(std::size_t size);
-std::string Noise(std::size_t size, unsigned seed);
 
 // A fresh directory per test, removed afterwards.
 class PakToolTest : public ::testing::Test {
@@ -49,6 +48,7 @@ class PakToolTest : public ::testing::Test {
   std::filesystem::path Path(const std::string& utf8) const;
   std::string PathText(const std::string& utf8) const;  // UTF-8 path for arguments
 
+  std::optional<oc_test::ScratchFolder> scratch_;
   std::filesystem::path dir_;
 };
 

@@ -6,24 +6,17 @@
 
 namespace {
 
-using Bytes = std::vector<std::uint8_t>;
+using oc_test::Bytes;
 
-void PutU32(Bytes& pak, std::size_t offset, std::uint32_t value) {
-  for (int i = 0; i < 4; ++i) pak[offset + i] = static_cast<std::uint8_t>(value >> (8 * i));
-}
-
-std::uint32_t GetU32(const Bytes& pak, std::size_t offset) {
-  std::uint32_t value = 0;
-  for (int i = 0; i < 4; ++i) value |= std::uint32_t{pak[offset + i]} << (8 * i);
-  return value;
-}
+using oc_test::GetU32;
+using oc_test::PutU32;
 
 // A version-1 pak (plain 16-byte header): a packed text, then stored noise.
 // dataOffsetOfSecond moves the second entry's record, for an entry that lies
 // outside the file.
 Bytes MakePak(std::uint32_t dataOffsetOfSecond = 0) {
   const std::string text = paktest::Text(20000);
-  const std::string noise = paktest::Noise(3000, 7);
+  const std::string noise = oc_test::NoiseString(3000, 7);
   PreparedPakEntry first = PreparePakEntry(1, "script\\a.txt", Bytes(text.begin(), text.end()), true, 0, 6);
   PreparedPakEntry second = PreparePakEntry(1, "cg\\b.bin", Bytes(noise.begin(), noise.end()), false, 0, 6);
   first.record.dataOffset = 0;
@@ -47,15 +40,15 @@ struct BrokenCase {
 class VerifyTest : public paktest::PakToolTest, public ::testing::WithParamInterface<BrokenCase> {};
 
 TEST_F(VerifyTest, ACleanPakPasses) {
-  paktest::WriteFile(Path("clean.pak"), MakePak());
+  oc_test::WriteFile(Path("clean.pak"), MakePak());
   const paktest::RunResult run = Pak({"verify", PathText("clean.pak")});
   EXPECT_EQ(run.code, 0) << run.out;
   EXPECT_NE(run.out.find("ok"), std::string::npos);
 }
 
 TEST_P(VerifyTest, EachProblemIsOneLineNamingThePakAndTheEntry) {
-  paktest::WriteFile(Path("clean.pak"), MakePak());
-  paktest::WriteFile(Path("broken.pak"), GetParam().make());
+  oc_test::WriteFile(Path("clean.pak"), MakePak());
+  oc_test::WriteFile(Path("broken.pak"), GetParam().make());
   const paktest::RunResult run = Pak({"verify", PathText("clean.pak"), PathText("broken.pak")});
   EXPECT_EQ(run.code, 1) << run.out;
   bool found = false;

@@ -32,7 +32,7 @@ TEST_F(TemporaryFileTest, NamesHoldNoPakExtensionInEitherForm) {
       EXPECT_EQ(Lower(name).find(".pak"), std::string::npos) << name;
       EXPECT_TRUE(paktool::IsTemporaryName(name)) << name;
       EXPECT_TRUE(made.insert(name).second) << name;
-      paktest::WriteFile(path, "half written");
+      oc_test::WriteFile(path, "half written");
     }
   }
   // The game's listing of the folder sees none of them.
