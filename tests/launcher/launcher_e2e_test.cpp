@@ -16,6 +16,11 @@
 
 #include "archive/pak_format.h"
 #include "archive/pak_writer.h"
+#include "tests/support/bytes.h"
+#include "tests/support/files.h"
+#include "tests/support/pak_variants.h"
+#include "tests/support/scratch_folder.h"
+#include "tests/support/shell.h"
 
 namespace fs = std::filesystem;
 
@@ -30,24 +35,11 @@ std::string RandomTag() {
   return std::to_string(device()) + "_" + std::to_string(device());
 }
 
-// text in single quotes for /bin/sh.
-std::string Quote(const std::string& text) {
-  std::string quoted = "'";
-  for (char c : text) {
-    quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  }
-  return quoted + "'";
-}
-
-std::string ReadBytes(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-void WriteBytes(const fs::path& path, const std::string& bytes) {
-  fs::create_directories(path.parent_path());
-  std::ofstream(path, std::ios::binary) << bytes;
-}
+using oc_test::ReadFile;
+using oc_test::ShellQuote;
+using oc_test::ToBytes;
+using oc_test::ToText;
+using oc_test::WriteFile;
 
 // Polls done every 50 ms for up to seconds.
 bool WaitUntil(const std::function<bool()>& done, int seconds) {
@@ -90,21 +82,17 @@ struct Outcome {
 // directory) and a Windows directory with the test's own game.ini.
 class LauncherTest : public ::testing::Test {
  protected:
-  LauncherTest() : root_(fs::temp_directory_path() / ("launcher_e2e_" + RandomTag())) {
+  LauncherTest() {
     fs::create_directories(game_);
     fs::create_directories(windows_);
   }
-  ~LauncherTest() override {
-    std::error_code ignored;
-    fs::remove_all(root_, ignored);
-  }
 
-  void WriteProductFile(const std::string& text) { WriteBytes(game_ / "script" / "product.ini", text); }
+  void WriteProductFile(const std::string& text) { WriteFile(game_ / "script" / "product.ini", text); }
 
   // game.ini with an event name of this test's own, so that tests running side
   // by side never take each other for a running copy.
   void WriteGameIni(const fs::path& windowsDirectory, const std::string& title) {
-    WriteBytes(windowsDirectory / "game.ini", "[設定]\r\nName=" + eventName_ + "\r\ntitle=" + title + "\r\n");
+    WriteFile(windowsDirectory / "game.ini", "[設定]\r\nName=" + eventName_ + "\r\ntitle=" + title + "\r\n");
   }
 
   Start StartWithGameIni(const std::string& title) {
@@ -114,12 +102,12 @@ class LauncherTest : public ::testing::Test {
 
   // The shell command of one start; its outputs go to files named after tag.
   std::string Command(const Start& start, const std::string& tag) const {
-    return "cd " + Quote(game_.string()) + " && (" + start.input +
-           ") | WINDIR=" + Quote(start.windowsDirectory.string()) +
-           " ENGINE_HOLD_SECONDS=" + std::to_string(start.holdSeconds) + " " + Quote(start.launcher.string()) + " >" +
-           Quote(OutputPath(tag, "out")) + " 2>" + Quote(OutputPath(tag, "err")) + "; echo $? >" +
-           Quote(OutputPath(tag, "rc.part")) + " && mv " + Quote(OutputPath(tag, "rc.part")) + " " +
-           Quote(OutputPath(tag, "rc"));
+    return "cd " + ShellQuote(game_.string()) + " && (" + start.input +
+           ") | WINDIR=" + ShellQuote(start.windowsDirectory.string()) +
+           " ENGINE_HOLD_SECONDS=" + std::to_string(start.holdSeconds) + " " + ShellQuote(start.launcher.string()) +
+           " >" + ShellQuote(OutputPath(tag, "out")) + " 2>" + ShellQuote(OutputPath(tag, "err")) + "; echo $? >" +
+           ShellQuote(OutputPath(tag, "rc.part")) + " && mv " + ShellQuote(OutputPath(tag, "rc.part")) + " " +
+           ShellQuote(OutputPath(tag, "rc"));
   }
 
   Outcome Run(const Start& start, const std::string& tag = "run") {
@@ -134,7 +122,7 @@ class LauncherTest : public ::testing::Test {
   }
 
   bool HasPrinted(const std::string& tag, const std::string& text) const {
-    return ReadBytes(OutputPath(tag, "out")).find(text) != std::string::npos;
+    return ReadFile(OutputPath(tag, "out")).find(text) != std::string::npos;
   }
 
   Outcome Finish(const std::string& tag) {
@@ -154,7 +142,8 @@ class LauncherTest : public ::testing::Test {
     return bin / "launcher";
   }
 
-  const fs::path root_;
+  const oc_test::ScratchFolder scratch_{"launcher_e2e_"};
+  const fs::path root_ = scratch_.path();
   const fs::path game_ = root_ / "game";
   const fs::path windows_ = root_ / "windows";
   const std::string eventName_ = "LauncherTest_" + RandomTag();
@@ -166,10 +155,10 @@ class LauncherTest : public ::testing::Test {
 
   Outcome Collect(const std::string& tag) const {
     Outcome outcome;
-    const std::string rc = ReadBytes(OutputPath(tag, "rc"));
+    const std::string rc = ReadFile(OutputPath(tag, "rc"));
     outcome.exitCode = rc.empty() ? -1 : std::atoi(rc.c_str());
-    outcome.out = ReadBytes(OutputPath(tag, "out"));
-    outcome.err = ReadBytes(OutputPath(tag, "err"));
+    outcome.out = ReadFile(OutputPath(tag, "out"));
+    outcome.err = ReadFile(OutputPath(tag, "err"));
     return outcome;
   }
 };
@@ -246,7 +235,7 @@ TEST_F(LauncherTest, WithoutGameIniTheEngineGetsTheDefaultTitleAndTheEventIsGame
   ASSERT_TRUE(WaitUntil([&] { return HasPrinted("first", "engine run"); }, 30));
 
   const fs::path otherWindows = root_ / "other_windows";
-  WriteBytes(otherWindows / "game.ini", "[設定]\r\nName=GAME\r\ntitle=x\r\n");
+  WriteFile(otherWindows / "game.ini", "[設定]\r\nName=GAME\r\ntitle=x\r\n");
   const Outcome second = Run(Start{.windowsDirectory = otherWindows}, "second");
   const Outcome first = Finish("first");
 
@@ -267,7 +256,7 @@ TEST_F(LauncherTest, ASecondCopyStartsNoEngineWhileTheFirstRuns) {
   const Outcome second = Run(start, "second");
   // Another game (another event name) is not held back by the first.
   const fs::path otherWindows = root_ / "other_windows";
-  WriteBytes(otherWindows / "game.ini", "[設定]\r\nName=" + eventName_ + "_other\r\ntitle=Other\r\n");
+  WriteFile(otherWindows / "game.ini", "[設定]\r\nName=" + eventName_ + "_other\r\ntitle=Other\r\n");
   const Outcome other = Run(Start{.windowsDirectory = otherWindows}, "other");
   const Outcome first = Finish("first");
   // Once the first copy has ended, the game starts again.
@@ -327,9 +316,6 @@ std::string LongProductFile() {
   return text + "name=HarborLanternFete\r\n";
 }
 
-std::vector<std::uint8_t> ToBytes(const std::string& text) { return {text.begin(), text.end()}; }
-std::string ToText(const std::vector<std::uint8_t>& bytes) { return {bytes.begin(), bytes.end()}; }
-
 // A pak whose second entry is the product file; versions 2 to 4 keep keyText,
 // 3 and 4 encipher with it.
 std::string ProductPak(std::uint32_t version, bool packed, const std::string& keyText) {
@@ -345,18 +331,12 @@ std::string ProductPak(std::uint32_t version, bool packed, const std::string& ke
 
 const std::string kKeyText = "港の灯籠";
 
-struct PakCase {
-  const char* description;
-  std::uint32_t version;
-  bool packed;
-  std::string keyText;
-};
-void PrintTo(const PakCase& pakCase, std::ostream* out) { *out << pakCase.description; }
-
-class ProductInPakTest : public LauncherTest, public ::testing::WithParamInterface<PakCase> {};
+class ProductInPakTest : public LauncherTest, public ::testing::WithParamInterface<oc_test::PakVariant> {};
 
 TEST_P(ProductInPakTest, StartsTheEngine) {
-  WriteBytes(game_ / "data.pak", ProductPak(GetParam().version, GetParam().packed, GetParam().keyText));
+  // Versions 2 to 4 keep a key text; 0 and 1 have none.
+  const oc_test::PakVariant variant = GetParam();
+  WriteFile(game_ / "data.pak", ProductPak(variant.version, variant.packed, variant.version >= 2 ? kKeyText : ""));
   const Outcome outcome = Run(StartWithGameIni("Harbor"));
 
   EXPECT_EQ(outcome.exitCode, 0);
@@ -364,17 +344,9 @@ TEST_P(ProductInPakTest, StartsTheEngine) {
   EXPECT_EQ(outcome.err, "");
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Versions, ProductInPakTest,
-    ::testing::Values(PakCase{"Version0", 0, false, ""}, PakCase{"Version1Stored", 1, false, ""},
-                      PakCase{"Version1Packed", 1, true, ""}, PakCase{"Version2Stored", 2, false, kKeyText},
-                      PakCase{"Version2Packed", 2, true, kKeyText}, PakCase{"Version3Stored", 3, false, kKeyText},
-                      PakCase{"Version3Packed", 3, true, kKeyText}, PakCase{"Version4Stored", 4, false, kKeyText},
-                      PakCase{"Version4Packed", 4, true, kKeyText}),
-    [](const auto& info) { return std::string(info.param.description); });
+INSTANTIATE_TEST_SUITE_P(Versions, ProductInPakTest, ::testing::ValuesIn(oc_test::kPakVariants),
+                         [](const auto& info) { return oc_test::TestName(info.param); });
 
-// Each damaged pak holds the product file too, so a search that took it
-// instead of passing it over would not find this product.
 struct DamagedPakCase {
   const char* description;
   std::string pak;
@@ -389,8 +361,8 @@ std::string WithVersion(std::string pak, char version) {
 class DamagedPakTest : public LauncherTest, public ::testing::WithParamInterface<DamagedPakCase> {};
 
 TEST_P(DamagedPakTest, IsPassedOverForTheGoodPakAfterIt) {
-  WriteBytes(game_ / "a_damaged.pak", GetParam().pak);
-  WriteBytes(game_ / "b_good.pak", ProductPak(2, true, ""));
+  WriteFile(game_ / "a_damaged.pak", GetParam().pak);
+  WriteFile(game_ / "b_good.pak", ProductPak(2, true, ""));
   const Outcome outcome = Run(StartWithGameIni("Harbor"));
 
   EXPECT_EQ(outcome.exitCode, 0);
@@ -424,7 +396,7 @@ TEST_P(IndexThatDoesNotInflateTest, EndsTheLauncherQuietly) {
   // 0xFFFF is no zlib stream header.
   pak[PakHeaderSize(GetParam())] = '\xFF';
   pak[PakHeaderSize(GetParam()) + 1] = '\xFF';
-  WriteBytes(game_ / "data.pak", pak);
+  WriteFile(game_ / "data.pak", pak);
   const Outcome outcome = Run(StartWithGameIni("Harbor"));
 
   EXPECT_EQ(outcome.exitCode, 0);
@@ -463,9 +435,9 @@ TEST_F(LauncherTest, AbortEndsTheLauncherWithoutACrash) {
 
 TEST_F(LauncherTest, RetryFindsTheProductFilePutInPlaceMeanwhile) {
   const fs::path spare = root_ / "spare_product.ini";
-  WriteBytes(spare, kProductFile);
+  WriteFile(spare, kProductFile);
   Start start = StartWithGameIni("Harbor");
-  start.input = "sleep 1; mkdir -p script; cp " + Quote(spare.string()) + " script/product.ini; echo r";
+  start.input = "sleep 1; mkdir -p script; cp " + ShellQuote(spare.string()) + " script/product.ini; echo r";
 
   const Outcome outcome = Run(start);
 
@@ -482,10 +454,10 @@ class TranslatorPatchTest : public LauncherTest {
   Outcome Pak(const std::string& arguments) {
     const std::string out = (root_ / "pak.out").string();
     const std::string err = (root_ / "pak.err").string();
-    const int status = std::system(("cd " + Quote(root_.string()) + " && " + Quote(PAK_PATH) + " " + arguments + " >" +
-                                    Quote(out) + " 2>" + Quote(err))
+    const int status = std::system(("cd " + ShellQuote(root_.string()) + " && " + ShellQuote(PAK_PATH) + " " +
+                                    arguments + " >" + ShellQuote(out) + " 2>" + ShellQuote(err))
                                        .c_str());
-    return {status > 255 ? status >> 8 : status, ReadBytes(out), ReadBytes(err)};
+    return {oc_test::ExitCodeOf(status), ReadFile(out), ReadFile(err)};
   }
 };
 
@@ -499,13 +471,13 @@ TEST_F(TranslatorPatchTest, ThePatchFromExtractToTheLauncherIsWhatTheGameReads) 
   contents.sizeKey = 0x5A17C3E9u;
   contents.entries.push_back({.name = "script\\other.ini", .data = ToBytes("[他]\r\nname=Other\r\n"), .packed = true});
   contents.entries.push_back({.name = "script\\product.ini", .data = ToBytes(original), .packed = true});
-  WriteBytes(game_ / "data.pak", ToText(BuildPak(contents)));
+  WriteFile(game_ / "data.pak", ToText(BuildPak(contents)));
   StartWithGameIni("Harbor");
 
   const Outcome extracted = Pak("extract game/data.pak -o work 'script/*'");
   ASSERT_EQ(extracted.exitCode, 0) << extracted.err;
-  ASSERT_EQ(ReadBytes(root_ / "work" / "script" / "product.ini"), original);
-  WriteBytes(root_ / "work" / "script" / "product.ini", "[製品情報]\r\n; 訳文\r\nname=HarborLanternFete\r\n");
+  ASSERT_EQ(ReadFile(root_ / "work" / "script" / "product.ini"), original);
+  WriteFile(root_ / "work" / "script" / "product.ini", "[製品情報]\r\n; 訳文\r\nname=HarborLanternFete\r\n");
 
   const Outcome losing = Pak("create game/patch.pak --patch-for game/data.pak -C work script");
   EXPECT_EQ(losing.exitCode, 2);

@@ -9,9 +9,9 @@
 
 namespace {
 
-using pak_test::Inflate;
+using oc_test::GetU32;
+using oc_test::Inflate;
 using pak_test::Slice;
-using pak_test::U32At;
 
 std::uint32_t KeyOf(const std::string& text) { return EncryptionV2().MakeKey(text.c_str()); }
 
@@ -36,16 +36,16 @@ TEST(PakLayoutTest, Version0HasPlainRecordsWithAbsoluteOffsets) {
   // 8-byte header, then records of 4 + name + 12 bytes.
   const std::size_t dataArea = 8 + (16 + 2) + (16 + 1);
   ASSERT_EQ(pak.size(), dataArea + 5 + 3);
-  EXPECT_EQ(U32At(pak, 0), 0u);
-  EXPECT_EQ(U32At(pak, 4), 2u);
-  EXPECT_EQ(U32At(pak, 8), 2u);
+  EXPECT_EQ(GetU32(pak, 0), 0u);
+  EXPECT_EQ(GetU32(pak, 4), 2u);
+  EXPECT_EQ(GetU32(pak, 8), 2u);
   EXPECT_EQ(Slice(pak, 12, 2), (std::vector<std::uint8_t>{'a', 'b'}));
-  EXPECT_EQ(U32At(pak, 14), dataArea);
-  EXPECT_EQ(U32At(pak, 18), 0x01020304u);
-  EXPECT_EQ(U32At(pak, 22), 5u);
-  EXPECT_EQ(U32At(pak, 26), 1u);
-  EXPECT_EQ(U32At(pak, 31), dataArea + 5);
-  EXPECT_EQ(U32At(pak, 39), 3u);
+  EXPECT_EQ(GetU32(pak, 14), dataArea);
+  EXPECT_EQ(GetU32(pak, 18), 0x01020304u);
+  EXPECT_EQ(GetU32(pak, 22), 5u);
+  EXPECT_EQ(GetU32(pak, 26), 1u);
+  EXPECT_EQ(GetU32(pak, 31), dataArea + 5);
+  EXPECT_EQ(GetU32(pak, 39), 3u);
   EXPECT_EQ(Slice(pak, dataArea, 5), Ramp(5));
 }
 
@@ -59,20 +59,20 @@ TEST(PakLayoutTest, Versions1And2KeepSizesPlainBeforeThePackedIndex) {
     contents.entries = {{"name", Ramp(20), false, 3}};
     const auto pak = BuildPak(contents);
     const std::size_t headerSize = version == 1 ? 16 : 276;
-    EXPECT_EQ(U32At(pak, 0), version);
-    EXPECT_EQ(U32At(pak, 4), 1u);
-    const std::uint32_t indexSize = U32At(pak, 8);
-    const std::uint32_t packedIndexSize = U32At(pak, 12);
+    EXPECT_EQ(GetU32(pak, 0), version);
+    EXPECT_EQ(GetU32(pak, 4), 1u);
+    const std::uint32_t indexSize = GetU32(pak, 8);
+    const std::uint32_t packedIndexSize = GetU32(pak, 12);
     EXPECT_EQ(indexSize, 4u + 4u + 20u);
     if (version == 2) {
-      EXPECT_EQ(U32At(pak, 16), 0x55AA55AAu);
+      EXPECT_EQ(GetU32(pak, 16), 0x55AA55AAu);
       EXPECT_EQ(Slice(pak, 20, 4), (std::vector<std::uint8_t>{'k', 'e', 'y', 0}));
     }
     const auto index = Inflate(Slice(pak, headerSize, packedIndexSize), indexSize);
     ASSERT_EQ(index.size(), indexSize);
-    EXPECT_EQ(U32At(index, 0), 4u);
+    EXPECT_EQ(GetU32(index, 0), 4u);
     const std::uint32_t plainFields[] = {0, 20, 3, 0, 0};  // dataOffset size spare packed packedSize
-    for (std::size_t f = 0; f < 5; ++f) EXPECT_EQ(U32At(index, 8 + 4 * f), plainFields[f]) << "field " << f;
+    for (std::size_t f = 0; f < 5; ++f) EXPECT_EQ(GetU32(index, 8 + 4 * f), plainFields[f]) << "field " << f;
     EXPECT_EQ(Slice(pak, headerSize + packedIndexSize, 20), Ramp(20));
     EXPECT_EQ(pak.size(), headerSize + packedIndexSize + 20);
   }
@@ -89,22 +89,22 @@ TEST(PakLayoutTest, Versions3And4EncipherHeaderSizesAndRecordNumbers) {
     const auto pak = BuildPak(contents);
     const std::uint32_t k1 = KeyOf(contents.keyText);
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(pak.data() + 4)), contents.keyText);
-    EXPECT_EQ(U32At(pak, 260), contents.sizeKey);
-    const std::uint32_t indexSize = U32At(pak, 264) ^ k1;
-    EXPECT_EQ(U32At(pak, 268) ^ k1, 2u);
-    const std::uint32_t packedIndexSize = U32At(pak, 272) ^ contents.sizeKey;
+    EXPECT_EQ(GetU32(pak, 260), contents.sizeKey);
+    const std::uint32_t indexSize = GetU32(pak, 264) ^ k1;
+    EXPECT_EQ(GetU32(pak, 268) ^ k1, 2u);
+    const std::uint32_t packedIndexSize = GetU32(pak, 272) ^ contents.sizeKey;
     EXPECT_EQ(indexSize, (4u + 3u + 20u) + (4u + 20u));
 
     const auto index = Inflate(Slice(pak, 276, packedIndexSize), indexSize);
     ASSERT_EQ(index.size(), indexSize);
     // "abc": numbers XOR MakeKey("abc") = 1834118.
-    EXPECT_EQ(U32At(index, 0), 3u);
+    EXPECT_EQ(GetU32(index, 0), 3u);
     const std::uint32_t first[] = {0, 8, 77, 0, 0};
-    for (std::size_t f = 0; f < 5; ++f) EXPECT_EQ(U32At(index, 7 + 4 * f), first[f] ^ 1834118u) << "field " << f;
+    for (std::size_t f = 0; f < 5; ++f) EXPECT_EQ(GetU32(index, 7 + 4 * f), first[f] ^ 1834118u) << "field " << f;
     // A record without a name has key 0: its numbers are plain.
-    EXPECT_EQ(U32At(index, 27), 0u);
+    EXPECT_EQ(GetU32(index, 27), 0u);
     const std::uint32_t second[] = {8, 4, 5, 0, 0};
-    for (std::size_t f = 0; f < 5; ++f) EXPECT_EQ(U32At(index, 31 + 4 * f), second[f]) << "field " << f;
+    for (std::size_t f = 0; f < 5; ++f) EXPECT_EQ(GetU32(index, 31 + 4 * f), second[f]) << "field " << f;
   }
 }
 
@@ -114,9 +114,9 @@ TEST(PakLayoutTest, KeyTextStartingWithZeroGivesK1Zero) {
     std::memset(header.keyText + 1, 'x', 20);  // after the first NUL: not part of the key
     EXPECT_EQ(header.KeyTextKey(), 0u);
     const auto head = BuildPakHead(header, {}, 6);
-    EXPECT_EQ(U32At(head, 264), header.indexSize);
-    EXPECT_EQ(U32At(head, 268), 0u);
-    EXPECT_EQ(U32At(head, 272), header.packedIndexSize ^ 0x01010101u);
+    EXPECT_EQ(GetU32(head, 264), header.indexSize);
+    EXPECT_EQ(GetU32(head, 268), 0u);
+    EXPECT_EQ(GetU32(head, 272), header.packedIndexSize ^ 0x01010101u);
     OCArchive stream;
     stream.OpenMemory(head.data(), static_cast<std::uint32_t>(head.size()));
     PakHeader read;

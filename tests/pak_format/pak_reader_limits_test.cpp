@@ -81,7 +81,7 @@ TEST(PakHeaderReadTest, UnknownVersionReadsOnlyTheVersion) {
 
 // The inflated index of a version-4 pak with two records.
 std::vector<std::uint8_t> IndexOf(const std::vector<std::uint8_t>& pak, const PakHeader& header) {
-  return pak_test::Inflate(pak_test::Slice(pak, 276, header.packedIndexSize), header.indexSize);
+  return oc_test::Inflate(pak_test::Slice(pak, 276, header.packedIndexSize), header.indexSize);
 }
 
 TEST(PakIndexEntryReadTest, ReadsTheRecordsAndThenReportsTheEndOfTheIndex) {

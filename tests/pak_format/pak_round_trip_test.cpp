@@ -113,7 +113,7 @@ TEST(PakWriterTest, KeyTextOfAll256BytesIsTheWholeKey) {
     const std::uint32_t k1 = CipherRegistry::Entry(EncryptionVersionOf(version)).MakeKey(text);
     const auto read = ReadBack(pak);
     EXPECT_EQ(read.header.KeyTextKey(), k1);
-    EXPECT_EQ(pak_test::U32At(pak, 268), 1u ^ k1);
+    EXPECT_EQ(oc_test::GetU32(pak, 268), 1u ^ k1);
     EXPECT_EQ(read.data[0], Bytes(100, 1));
   }
 }

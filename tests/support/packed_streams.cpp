@@ -3,6 +3,7 @@
 
 #include <cctype>
 #include <functional>
+#include <ostream>
 #include <random>
 #include <stdexcept>
 
@@ -135,5 +136,6 @@ std::string TestNameOf(const std::string& what) {
   for (char c : what) name += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
   return name;
 }
+void PrintTo(const PackedStream& stream, std::ostream* out) { *out << stream.what; }
 
 }  // namespace oc_test

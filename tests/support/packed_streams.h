@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <iosfwd>
 #include <string>
 #include <vector>
 
@@ -33,5 +34,8 @@ const PackedStream& PackedStreamNamed(const std::string& what);
 
 // what as a test name: every byte that is not a letter or digit becomes '_'.
 std::string TestNameOf(const std::string& what);
+
+// How a parameterised test names its case in messages.
+void PrintTo(const PackedStream& stream, std::ostream* out);
 
 }  // namespace oc_test

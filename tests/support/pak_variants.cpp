@@ -1,6 +1,8 @@
 // Names of the pak version × packing cases.
 #include "tests/support/pak_variants.h"
 
+#include <ostream>
+
 namespace oc_test {
 
 std::string Describe(const PakVariant& variant) {
@@ -12,5 +14,6 @@ std::string TestName(const PakVariant& variant) {
   if (variant.version == 0) return name;
   return name + (variant.packed ? "Packed" : "Stored");
 }
+void PrintTo(const PakVariant& variant, std::ostream* out) { *out << Describe(variant); }
 
 }  // namespace oc_test

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <iosfwd>
 #include <string>
 
 namespace oc_test {
@@ -21,5 +22,8 @@ std::string Describe(const PakVariant& variant);
 // "Version3Packed" ("Version0" for the version that only stores), for the
 // names of parameterised tests.
 std::string TestName(const PakVariant& variant);
+
+// How a parameterised test names its case in messages.
+void PrintTo(const PakVariant& variant, std::ostream* out);
 
 }  // namespace oc_test

@@ -4,6 +4,7 @@
 #include <map>
 #include <nlohmann/json.hpp>
 
+#include "tests/support/pak_variants.h"
 #include "tests/tools/pak_tool_harness.h"
 #include "tools/pak_names.h"
 
@@ -125,14 +126,21 @@ std::string FormatName(const ::testing::TestParamInfo<Format>& info) {
          (compressor.empty() ? "" : "_" + compressor);
 }
 
-INSTANTIATE_TEST_SUITE_P(AllVersions, RoundTripTest,
-                         ::testing::Values(Format{0, "--store"}, Format{0, ""}, Format{1, "--store"},
-                                           Format{1, "--pack"}, Format{1, ""}, Format{2, "--store"},
-                                           Format{2, "--pack"}, Format{2, ""}, Format{3, "--store"},
-                                           Format{3, "--pack"}, Format{3, ""}, Format{4, "--store"},
-                                           Format{4, "--pack"}, Format{4, ""}, Format{1, "--pack", "zlib"},
-                                           Format{2, "", "zlib"}, Format{3, "--pack", "zlib"}, Format{4, "", "zlib"}),
-                         FormatName);
+// Every version and packing of the shared table, each version also packing
+// only where that pays, and a few with zlib for the compressor.
+std::vector<Format> Formats() {
+  std::vector<Format> formats;
+  for (const oc_test::PakVariant& variant : oc_test::kPakVariants) {
+    const int version = static_cast<int>(variant.version);
+    formats.push_back({version, variant.packed ? "--pack" : "--store"});
+    if (variant.packed || version == 0) formats.push_back({version, ""});
+  }
+  formats.insert(formats.end(), {Format{1, "--pack", "zlib"}, Format{2, "", "zlib"}, Format{3, "--pack", "zlib"},
+                                 Format{4, "", "zlib"}});
+  return formats;
+}
+
+INSTANTIATE_TEST_SUITE_P(AllVersions, RoundTripTest, ::testing::ValuesIn(Formats()), FormatName);
 
 using LevelTest = paktest::PakToolTest;
 

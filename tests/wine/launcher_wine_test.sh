@@ -12,18 +12,7 @@ windir="$WINEPREFIX/drive_c/windows"
 work=$(mktemp -d)
 trap 'rm -rf "$work"; rm -f "$windir/game.ini"' EXIT
 
-failures=0
-passes=0
-check() {  # check DESCRIPTION CONDITION...
-  local what=$1
-  shift
-  if "$@"; then
-    passes=$((passes + 1))
-  else
-    failures=$((failures + 1))
-    echo "FAIL: $what"
-  fi
-}
+. "$(dirname "${BASH_SOURCE[0]}")/checks.sh"
 contains() { grep -qF -- "$2" "$1"; }
 # The show command is whatever the starter passes (Wine gives SW_SHOWDEFAULT).
 # Windows programs end their lines with CR LF.

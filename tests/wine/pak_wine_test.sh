@@ -10,18 +10,7 @@ bin=$(cd "$1" && pwd)
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
-failures=0
-passes=0
-check() {  # check DESCRIPTION CONDITION...
-  local what=$1
-  shift
-  if "$@"; then
-    passes=$((passes + 1))
-  else
-    failures=$((failures + 1))
-    echo "FAIL: $what"
-  fi
-}
+. "$(dirname "${BASH_SOURCE[0]}")/checks.sh"
 pak() { wine "$bin/pak.exe" "$@"; }
 windows_path() { winepath -w "$1" 2>/dev/null; }
 

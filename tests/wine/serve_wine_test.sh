@@ -19,12 +19,8 @@ cleanup() {
 }
 trap cleanup EXIT
 
-failures=0
-check() {  # check DESCRIPTION CONDITION...
-  local what=$1
-  shift
-  if "$@"; then echo "ok: $what"; else failures=$((failures + 1)); echo "FAIL: $what"; fi
-}
+check_report_passes=1
+. "$(dirname "${BASH_SOURCE[0]}")/checks.sh"
 
 game=$work/game
 mkdir -p "$game" "$work/src/表"

@@ -11,6 +11,7 @@
 
 #include "platform/platform.h"
 #include "tests/platform/posix/test_support.h"
+#include "tests/support/scratch_folder.h"
 
 namespace {
 
@@ -31,7 +32,7 @@ std::vector<std::string> Listing(const std::string& path) {
 // Each test gets its own event folder through XDG_RUNTIME_DIR.
 class Events : public testing::Test {
  protected:
-  void SetUp() override { setenv("XDG_RUNTIME_DIR", runtime_.Path().c_str(), 1); }
+  void SetUp() override { setenv("XDG_RUNTIME_DIR", runtime_.path().string().c_str(), 1); }
   void TearDown() override { unsetenv("XDG_RUNTIME_DIR"); }
 
   // Creates name and closes it again; the last error of the creation.
@@ -43,7 +44,7 @@ class Events : public testing::Test {
     return error;
   }
 
-  platform_test::TempDir runtime_;
+  oc_test::ScratchFolder runtime_{"oc-platform-"};
 };
 
 TEST_F(Events, NameStaysTakenWhileAnyHandleIsOpen) {
@@ -91,8 +92,8 @@ TEST_F(Events, NamesCannotLeaveTheEventFolder) {
   platform::Handle second = platform::CreateEventA(true, true, slashes.c_str());
   ASSERT_NE(first, nullptr);
   ASSERT_NE(second, nullptr);
-  EXPECT_EQ(Listing(runtime_.Path()), std::vector<std::string>{"oc-events"});
-  for (const std::string& name : Listing(runtime_.Path() + "/oc-events")) {
+  EXPECT_EQ(Listing(runtime_.path().string()), std::vector<std::string>{"oc-events"});
+  for (const std::string& name : Listing(runtime_.path().string() + "/oc-events")) {
     EXPECT_NE(name.substr(0, 2), "..") << name;
   }
   EXPECT_TRUE(platform::CloseHandle(first));

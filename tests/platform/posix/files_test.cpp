@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "platform/platform.h"
-#include "tests/platform/posix/test_support.h"
+#include "tests/support/scratch_folder.h"
 
 namespace {
 
@@ -53,8 +53,8 @@ void Touch(const char* path) {
 
 class Files : public testing::Test {
  protected:
-  platform_test::TempDir temp_;
-  platform_test::WorkingDirectory inTemp_{temp_.Path()};
+  oc_test::ScratchFolder temp_{"oc-platform-"};
+  oc_test::CurrentFolder inTemp_{temp_.path().string()};
 };
 
 TEST_F(Files, JapaneseNamesWithBackslashTrailBytesReachTheFileSystem) {
@@ -65,8 +65,8 @@ TEST_F(Files, JapaneseNamesWithBackslashTrailBytesReachTheFileSystem) {
   EXPECT_FALSE(platform::CreateDirectoryA("表\\ソ"));
   EXPECT_EQ(platform::GetLastError(), platform::ERROR_ALREADY_EXISTS);
   Touch("表\\ソ\\能.txt");
-  EXPECT_TRUE(IsDirectory(temp_.Path() + Utf8(u8"/表/ソ")));
-  EXPECT_TRUE(IsFile(temp_.Path() + Utf8(u8"/表/ソ/能.txt")));
+  EXPECT_TRUE(IsDirectory(temp_.path().string() + Utf8(u8"/表/ソ")));
+  EXPECT_TRUE(IsFile(temp_.path().string() + Utf8(u8"/表/ソ/能.txt")));
   std::FILE* again = platform::OpenFile("表/ソ/能.txt", "rb");
   EXPECT_NE(again, nullptr);
   if (again != nullptr) std::fclose(again);
@@ -99,7 +99,7 @@ TEST_F(Files, NamesResolveWithoutRegardToCaseAsOnWindows) {
   if (file != nullptr) std::fclose(file);
   // A new file goes into the directory that exists under another case.
   Touch("SCRIPT\\new.txt");
-  EXPECT_TRUE(IsFile(temp_.Path() + "/Script/new.txt"));
+  EXPECT_TRUE(IsFile(temp_.path().string() + "/Script/new.txt"));
   EXPECT_FALSE(platform::CreateDirectoryA("script"));
   EXPECT_EQ(platform::GetLastError(), platform::ERROR_ALREADY_EXISTS);
   EXPECT_EQ(platform::GetFileAttributesA("script\\missing.ini"), platform::INVALID_FILE_ATTRIBUTES);
@@ -151,8 +151,8 @@ TEST_F(Files, FailedSearchesSayWhy) {
 
 TEST_F(Files, CurrentDirectoryComesBackWithBackslashesAndIsUsable) {
   ASSERT_TRUE(platform::CreateDirectoryA("表"));
-  platform_test::WorkingDirectory inside(temp_.Path() + Utf8(u8"/表"));
-  std::string expected = platform::Utf8ToAnsi(temp_.Path()) + "\\表";
+  oc_test::CurrentFolder inside(temp_.path().string() + Utf8(u8"/表"));
+  std::string expected = platform::Utf8ToAnsi(temp_.path().string()) + "\\表";
   std::replace(expected.begin(), expected.end(), '/', '\\');
   char buffer[512];
   EXPECT_EQ(platform::GetCurrentDirectoryA(sizeof buffer, buffer), expected.size());

@@ -6,7 +6,7 @@
 
 #include "platform/platform.h"
 #include "platform/seams.h"
-#include "tests/platform/posix/test_support.h"
+#include "tests/support/scratch_folder.h"
 
 namespace {
 
@@ -26,7 +26,7 @@ bool EndsWith(const std::string& text, const std::string& end) {
 // the copy beside the test program answers 1.
 class Libraries : public testing::Test {
  protected:
-  platform_test::WorkingDirectory inProbeFolder_{OC_PROBE_CWD};
+  oc_test::CurrentFolder inProbeFolder_{OC_PROBE_CWD};
 };
 
 TEST_F(Libraries, TheProgramFolderComesBeforeTheCurrentDirectory) {

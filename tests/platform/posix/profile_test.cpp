@@ -3,11 +3,11 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
-#include <fstream>
 #include <string>
 
 #include "platform/platform.h"
-#include "tests/platform/posix/test_support.h"
+#include "tests/support/files.h"
+#include "tests/support/scratch_folder.h"
 
 namespace {
 
@@ -30,13 +30,13 @@ const char kGameIni[] =
     "[設定]\n"
     "Name=a later duplicate\n";
 
-void WriteFile(const std::string& path, const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
+using oc_test::WriteFile;
 
 class Profile : public testing::Test {
  protected:
   void SetUp() override {
-    setenv("WINDIR", windows_.Path().c_str(), 1);
-    WriteFile(windows_.Path() + "/game.ini", kGameIni);
+    setenv("WINDIR", windows_.path().string().c_str(), 1);
+    WriteFile(windows_.path().string() + "/game.ini", kGameIni);
   }
   void TearDown() override { unsetenv("WINDIR"); }
 
@@ -50,7 +50,7 @@ class Profile : public testing::Test {
 
   platform::DWORD count_ = 0;
 
-  platform_test::TempDir windows_;
+  oc_test::ScratchFolder windows_{"oc-platform-"};
 };
 
 TEST_F(Profile, ValuesFollowWindowsRules) {
@@ -83,7 +83,7 @@ TEST_F(Profile, ValuesFollowWindowsRules) {
 // A lone CR ends a line as LF and CR LF do, and blanks inside the brackets of
 // a header are no part of the section's name.
 TEST_F(Profile, LineEndsAndBlanksInHeadersAsOnWindows) {
-  WriteFile(windows_.Path() + "/cr.ini", "[ 設定 ]\rName=cr\rtitle=t\r\n[\tother ]\nName=o\r");
+  WriteFile(windows_.path().string() + "/cr.ini", "[ 設定 ]\rName=cr\rtitle=t\r\n[\tother ]\nName=o\r");
   EXPECT_EQ(Read("設定", "Name", "GAME", 100, "cr.ini"), "cr");
   EXPECT_EQ(Read("設定", "title", "GAME", 100, "cr.ini"), "t");
   EXPECT_EQ(Read("other", "Name", "GAME", 100, "cr.ini"), "o");
@@ -120,10 +120,10 @@ TEST_F(Profile, ValuesAndDefaultsAreCutToTheBuffer) {
 TEST_F(Profile, MissingFileGivesTheDefault) { EXPECT_EQ(Read("設定", "Name", "テスト", 100, "absent.ini"), "テスト"); }
 
 TEST_F(Profile, NamesWithADirectoryAreNotLookedUpInTheWindowsDirectory) {
-  platform_test::TempDir elsewhere;
-  WriteFile(elsewhere.Path() + "/game.ini", "[設定]\nName=elsewhere\n");
-  EXPECT_EQ(Read("設定", "Name", "GAME", 100, (elsewhere.Path() + "/game.ini").c_str()), "elsewhere");
-  platform_test::WorkingDirectory inElsewhere(elsewhere.Path());
+  oc_test::ScratchFolder elsewhere{"oc-platform-"};
+  WriteFile(elsewhere.path().string() + "/game.ini", "[設定]\nName=elsewhere\n");
+  EXPECT_EQ(Read("設定", "Name", "GAME", 100, (elsewhere.path().string() + "/game.ini").c_str()), "elsewhere");
+  oc_test::CurrentFolder inElsewhere(elsewhere.path().string());
   EXPECT_EQ(Read("設定", "Name", "GAME", 100, ".\\game.ini"), "elsewhere");
   EXPECT_EQ(Read("設定", "Name", "GAME", 100, "game.ini"), "MyGame");
 }

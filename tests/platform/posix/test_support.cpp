@@ -1,21 +1,17 @@
-// Scratch folders and child processes for the POSIX platform tests.
+// Child processes for the POSIX platform tests.
 #include "tests/platform/posix/test_support.h"
 
 #include <fcntl.h>
-#include <ftw.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdlib>
 #include <stdexcept>
 #include <vector>
 
 namespace platform_test {
 namespace {
-
-int RemoveEntry(const char* path, const struct stat*, int, FTW*) { return remove(path); }
 
 void WriteAll(int fd, const std::string& text) {
   std::size_t done = 0;
@@ -27,29 +23,6 @@ void WriteAll(int fd, const std::string& text) {
 }
 
 }  // namespace
-
-TempDir::TempDir() {
-  const char* base = std::getenv("TMPDIR");
-  std::string pattern = std::string(base != nullptr && *base != '\0' ? base : "/tmp") + "/oc-platform-XXXXXX";
-  std::vector<char> buffer(pattern.begin(), pattern.end());
-  buffer.push_back('\0');
-  if (mkdtemp(buffer.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-  path_ = buffer.data();
-}
-
-TempDir::~TempDir() { nftw(path_.c_str(), RemoveEntry, 16, FTW_DEPTH | FTW_PHYS); }
-
-WorkingDirectory::WorkingDirectory(const std::string& path) {
-  std::vector<char> buffer(4096);
-  if (getcwd(buffer.data(), buffer.size()) == nullptr || chdir(path.c_str()) != 0) {
-    throw std::runtime_error("cannot change to " + path);
-  }
-  previous_ = buffer.data();
-}
-
-WorkingDirectory::~WorkingDirectory() {
-  if (chdir(previous_.c_str()) != 0) std::abort();
-}
 
 ChildProcess::ChildProcess(const std::function<int(const Report& report)>& body, const std::string& input) {
   int in[2];

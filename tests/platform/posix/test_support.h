@@ -1,36 +1,11 @@
-// Helpers of the POSIX platform tests: a scratch folder, and a child process
-// that gets its own standard input or is killed while it holds something.
+// Helper of the POSIX platform tests: a child process that gets its own
+// standard input or is killed while it holds something.
 #pragma once
 
 #include <functional>
 #include <string>
 
 namespace platform_test {
-
-// A fresh folder under the temp folder, removed with all it holds.
-class TempDir {
- public:
-  TempDir();
-  TempDir(const TempDir&) = delete;
-  TempDir& operator=(const TempDir&) = delete;
-  ~TempDir();
-  const std::string& Path() const { return path_; }
-
- private:
-  std::string path_;
-};
-
-// Changes the working folder for the lifetime of the object.
-class WorkingDirectory {
- public:
-  explicit WorkingDirectory(const std::string& path);
-  WorkingDirectory(const WorkingDirectory&) = delete;
-  WorkingDirectory& operator=(const WorkingDirectory&) = delete;
-  ~WorkingDirectory();
-
- private:
-  std::string previous_;
-};
 
 // Runs body in a forked child. The child reads input on its standard input;
 // what it writes to standard error is kept; report(line) sends a line back to
