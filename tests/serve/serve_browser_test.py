@@ -83,8 +83,13 @@ def set_filter(text):
         box.send_keys(text)
 
 
+def element(by, value, what):
+    """The element once the page has drawn it: the lists arrive after the page."""
+    return wait(lambda: browser.find_element(by, value), what)
+
+
 def game_view():
-    browser.find_element(By.CSS_SELECTOR, "#sources li[data-view=files]").click()
+    element(By.CSS_SELECTOR, "#sources li[data-view=files]", "the game view's entry").click()
     set_filter("")
     wait(lambda: cells_of("script\\start.txt") is not None, "the game view's rows")
 
@@ -107,9 +112,9 @@ class Page(unittest.TestCase):
         self.assertIn("prefix", by_name["cg\\ev02.bmp"][3])
         self.assertIn("problem", by_name["video\\op.bin"][3])
         # The pak that is no pak is said at the top, not hidden.
-        banner = browser.find_element(By.ID, "banner")
+        banner = element(By.ID, "banner", "the banner")
+        wait(lambda: "broken.pak" in banner.text, "the broken pak in the banner")
         self.assertTrue(banner.is_displayed())
-        self.assertIn("broken.pak", banner.text)
         shot("serve-game-view")
 
     def test_2_the_filter_compares_as_the_game_does(self):
@@ -145,8 +150,10 @@ class Page(unittest.TestCase):
         shot("serve-text")
 
     def test_5_the_pak_view_shows_the_header_and_marks_shadowed_entries(self):
-        browser.find_element(By.XPATH, "//ul[@id='sources']/li[span[text()='data.pak']]").click()
-        wait(lambda: cells_of("script\\start.txt") is not None, "data.pak's entries")
+        element(By.XPATH, "//ul[@id='sources']/li[span[text()='data.pak']]", "data.pak's entry").click()
+        # The game view shows the same name: wait for the pak's own header and columns.
+        wait(lambda: "Version\n4" in browser.find_element(By.ID, "pakHeader").text, "data.pak's header")
+        wait(lambda: len(cells_of("script\\start.txt") or []) > 5, "data.pak's entries")
         header = browser.find_element(By.ID, "pakHeader").text
         self.assertIn("Version\n4", header)
         self.assertIn("“harbor”", header)
@@ -161,14 +168,15 @@ class Page(unittest.TestCase):
         click_row("data\\blob.bin")
         hex_view = wait(lambda: browser.find_element(By.CSS_SELECTOR, "#preview .hex"), "the hex view")
         self.assertTrue(hex_view.text.startswith("00000000  03 0a 11 18"))
-        self.assertIn("page 1 of 3", browser.find_element(By.ID, "preview").text)
+        wait(lambda: "page 1 of 3" in browser.find_element(By.ID, "preview").text, "the pager")
         browser.find_element(By.XPATH, "//div[@class='pager']/button[2]").click()
         wait(lambda: "page 2 of 3" in browser.find_element(By.ID, "preview").text, "the second page")
-        self.assertTrue(browser.find_element(By.CSS_SELECTOR, "#preview .hex").text.startswith("00001000"))
+        wait(lambda: browser.find_element(By.CSS_SELECTOR, "#preview .hex").text.startswith("00001000"),
+             "the second page's bytes")
         shot("serve-hex")
 
     def test_7_a_broken_pak_says_why(self):
-        browser.find_element(By.XPATH, "//ul[@id='sources']/li[span[contains(text(),'broken.pak')]]").click()
+        element(By.XPATH, "//ul[@id='sources']/li[span[contains(text(),'broken.pak')]]", "broken.pak's entry").click()
         problems = wait(lambda: browser.find_element(By.CSS_SELECTOR, "#pakHeader .problems"), "the problems")
         self.assertTrue(problems.text)
         shot("serve-broken-pak")
