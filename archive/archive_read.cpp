@@ -254,3 +254,10 @@ bool OCArchive::ReadLengthPrefixed(TextString& text) {
   TerminateText(text, Read(count, text.data));
   return true;
 }
+
+void OCArchive::SkipInMemory(std::uint32_t count) {
+  if (inMemory == 0) return;
+  const std::uint32_t n = static_cast<std::uint32_t>(std::min<std::uint64_t>(count, BytesLeft()));
+  memoryCursor += n;
+  position += n;
+}

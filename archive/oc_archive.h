@@ -68,6 +68,9 @@ class OCArchive {
   // Bytes from the current position to the end of the file or block (0 when
   // nothing is open or the end is unknown).
   std::uint64_t BytesLeft();
+  // In memory mode, moves count bytes on as a read would, copying nothing
+  // (the cursor stays inside the block). Does nothing on a file.
+  void SkipInMemory(std::uint32_t count);
 
   // Makes the archive stand on a block in memory (not owned): an inflated
   // index, as the pak search reads it, or a whole pak, whose entries can then

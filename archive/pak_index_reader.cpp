@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "archive/little_endian.h"
+#include "archive/pak_search.h"
 
 namespace {
 
@@ -86,17 +87,49 @@ bool PakIndexReader::Next(PakIndexEntry& entry) {
   return read;
 }
 
-bool PakIndexReader::NextPacked(PakIndexEntry& entry) {
+bool PakIndexReader::PeekPackedName(std::string_view& name) {
   if (!index_) return Refuse(RecordLabel() + ": the index was not read");
   const std::uint64_t left = index_->BytesLeft();
   // The name's length is looked at in place, so that a record that does not
   // fit allocates nothing.
   const std::uint64_t nameLength = left >= 4 ? LoadLittleEndian32(index_->memoryCursor) : 0;
-  if (left < 4 || nameLength > left - 4 || left - 4 - nameLength < kRecordNumbersSize || !entry.Read(*index_)) {
+  if (left < 4 || nameLength > left - 4 || left - 4 - nameLength < kRecordNumbersSize) {
     return Refuse(RecordLabel() + " runs past the end of the index");
   }
-  storedNameLength_ = static_cast<std::uint32_t>(nameLength);
+  name = std::string_view(reinterpret_cast<const char*>(index_->memoryCursor) + 4, nameLength);
   return true;
+}
+
+bool PakIndexReader::NextPacked(PakIndexEntry& entry) {
+  std::string_view name;
+  if (!PeekPackedName(name)) return false;
+  if (!entry.Read(*index_)) return Refuse(RecordLabel() + " runs past the end of the index");
+  storedNameLength_ = static_cast<std::uint32_t>(name.size());
+  return true;
+}
+
+bool PakIndexReader::NextNamed(PakIndexEntry& entry, const TextString& key) {
+  if (header_.version == 0) {
+    // Version 0 reads its records from the file: each is read whole.
+    while (Next(entry)) {
+      if (PakNameMatches(key, entry.name.data)) return true;
+    }
+    return false;
+  }
+  reason_.clear();
+  while (next_ < header_.entryCount) {
+    ++next_;
+    std::string_view name;
+    if (!PeekPackedName(name)) break;
+    if (PakStoredNameMatches(key, name)) {
+      if (!entry.Read(*index_)) break;
+      storedNameLength_ = static_cast<std::uint32_t>(name.size());
+      return true;
+    }
+    index_->SkipInMemory(static_cast<std::uint32_t>(4 + name.size() + kRecordNumbersSize));
+  }
+  next_ = header_.entryCount;
+  return false;
 }
 
 bool PakIndexReader::NextVersion0(PakIndexEntry& entry) {

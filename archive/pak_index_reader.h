@@ -46,6 +46,13 @@ class PakIndexReader {
   // not lie whole in the index; entry is then not to be used, and no record
   // follows.
   bool Next(PakIndexEntry& entry);
+  // Reads on to the first record whose name begins with key, as the game
+  // matches names (PakNameMatches), and reads that record into entry as Next
+  // does. The names of an inflated index are compared where they lie: the
+  // records passed over get no name string, no key and no deciphering, but
+  // each must lie whole in the index as for Next. False as Next when no
+  // further record matches.
+  bool NextNamed(PakIndexEntry& entry, const TextString& key);
   // Every stored name byte of the record Next read last into entry
   // (entry.name stops at a NUL among them).
   std::string_view StoredName(const PakIndexEntry& entry) const;
@@ -76,6 +83,9 @@ class PakIndexReader {
   bool StartPackedIndex();
   bool NextVersion0(PakIndexEntry& entry);
   bool NextPacked(PakIndexEntry& entry);
+  // The stored name of the packed index's next record, in place, once the
+  // whole record is known to lie in the index; false, with reason(), if not.
+  bool PeekPackedName(std::string_view& name);
   std::string RecordLabel() const;
 
   OCArchive& pak_;

@@ -63,10 +63,7 @@ bool FindInPak(OCArchive& archive, const TextString& key) {
   PakIndexEntry& entry = *archive.entry;
   entry.header = reader.header();
   if (!reader.StartRecords()) return false;
-  while (reader.Next(entry)) {
-    if (PakNameMatches(key, entry.name.data)) return reader.Enter(entry);
-  }
-  return false;
+  return reader.NextNamed(entry, key) && reader.Enter(entry);
 }
 
 // Opens path as a pak on the archive and looks for key in it. On a miss the
@@ -107,6 +104,15 @@ bool PakNameMatches(const TextString& key, const char* name) {
   const auto count = static_cast<std::size_t>(key.length);
   if (key.data == nullptr || count == 0) return true;
   return platform::CompareNoCaseBytes(key.data, name != nullptr ? name : "", count) == 0;
+}
+
+bool PakStoredNameMatches(const TextString& key, std::string_view storedName) {
+  const auto count = static_cast<std::size_t>(key.length);
+  if (key.data == nullptr || count == 0) return true;
+  // A shorter name ends (at its terminator) where the key still has a
+  // character; the compare reads none of the bytes after the first count.
+  if (storedName.size() < count) return false;
+  return platform::CompareNoCaseBytes(key.data, storedName.data(), count) == 0;
 }
 
 std::string PakNameFold(const char* name) { return platform::FoldCase(name != nullptr ? name : ""); }

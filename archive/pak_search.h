@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "text/text_string.h"
@@ -29,6 +30,10 @@ bool PakTriedBefore(const char* a, const char* b);
 // True when name begins with key, letter case aside, double-byte characters
 // compared whole; the empty key matches every name.
 bool PakNameMatches(const TextString& key, const char* name);
+// PakNameMatches for a name as an index stores it (its bytes, no terminator),
+// compared where it lies: the same answer as for the name read into a string,
+// which ends at the first NUL among them.
+bool PakStoredNameMatches(const TextString& key, std::string_view storedName);
 // name folded as PakNameMatches compares it: PakNameMatches(key, name) exactly
 // when PakNameFold(name) begins with PakNameFold(key.data).
 std::string PakNameFold(const char* name);

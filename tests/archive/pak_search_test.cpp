@@ -298,32 +298,33 @@ TEST_F(PakSearchTest, PakThatCannotBeOpenedIsPassedOverAfterIgnore) {
   EXPECT_EQ(dialogs_[0].text, "ファイル " + RootPath() + "\\a\\b.pak が開けません。");
 }
 
-// The folded form must agree with the match for every pair, including the
-// cases where folding could go wrong: trail bytes in the ASCII letter range
+// Names where matching could go wrong: trail bytes in the ASCII letter range
 // and 0x5C, full-width letters, a lone lead byte at the end of a key.
+const char* const kMatchNames[] = {"",
+                                   "a",
+                                   "A",
+                                   "cg\\EV01.bmp",
+                                   "cg\\ev01.bmp.old",
+                                   "cg\\ev01",
+                                   "\x95\x5C",         // a character whose trail byte is 0x5C
+                                   "\x95\x5C\\a.txt",  // ...then a real separator
+                                   "\x95\x5C\x5C"
+                                   "a",         // the same trail, then "\"
+                                   "\x83\x41",  // trail byte in the range of "A"
+                                   "\x83\x61",  // trail byte in the range of "a"
+                                   "\x82\x60",  // full-width capital A
+                                   "\x82\x81",  // full-width small a
+                                   "\x82\x60x",
+                                   "\x82",  // a lead byte alone at the end
+                                   "\x82"
+                                   "a",
+                                   "Z\x82\x79",
+                                   "z\x82\x9A"};
+
+// The folded form must agree with the match for every pair.
 TEST(PakNameFoldTest, PrefixOfTheFoldIsExactlyTheMatch) {
-  const char* const names[] = {"",
-                               "a",
-                               "A",
-                               "cg\\EV01.bmp",
-                               "cg\\ev01.bmp.old",
-                               "cg\\ev01",
-                               "\x95\x5C",         // a character whose trail byte is 0x5C
-                               "\x95\x5C\\a.txt",  // ...then a real separator
-                               "\x95\x5C\x5C"
-                               "a",         // the same trail, then "\"
-                               "\x83\x41",  // trail byte in the range of "A"
-                               "\x83\x61",  // trail byte in the range of "a"
-                               "\x82\x60",  // full-width capital A
-                               "\x82\x81",  // full-width small a
-                               "\x82\x60x",
-                               "\x82",  // a lead byte alone at the end
-                               "\x82"
-                               "a",
-                               "Z\x82\x79",
-                               "z\x82\x9A"};
-  for (const char* key : names) {
-    for (const char* name : names) {
+  for (const char* key : kMatchNames) {
+    for (const char* name : kMatchNames) {
       SCOPED_TRACE(testing::Message() << "key " << testing::PrintToString(std::string(key)) << ", name "
                                       << testing::PrintToString(std::string(name)));
       TextString keyText;
@@ -331,6 +332,32 @@ TEST(PakNameFoldTest, PrefixOfTheFoldIsExactlyTheMatch) {
       const std::string foldedKey = PakNameFold(key);
       const bool prefix = PakNameFold(name).compare(0, foldedKey.size(), foldedKey) == 0;
       EXPECT_EQ(prefix, PakNameMatches(keyText, name));
+    }
+  }
+}
+
+// A name compared where the index stores it (no terminator, bytes of the
+// record's numbers after it, perhaps a NUL inside) matches exactly when the
+// name read into a string does.
+TEST(PakNameFoldTest, StoredNameMatchesAsTheNameReadIntoAString) {
+  for (const char* key : kMatchNames) {
+    TextString keyText;
+    keyText.Assign(key);
+    for (const char* name : kMatchNames) {
+      for (const std::string& after :
+           {std::string(), std::string("\0tail", 5), std::string("\x82"), std::string("x")}) {
+        // What follows the name inside the stored bytes, and what follows the stored bytes in the index.
+        for (const std::string& numbers : {std::string("\x00\x01", 2), std::string("A\x5C")}) {
+          const std::string stored = std::string(name) + after;
+          const std::string index = stored + numbers;
+          SCOPED_TRACE(testing::Message() << "key " << testing::PrintToString(std::string(key)) << ", stored "
+                                          << testing::PrintToString(stored));
+          TextString read;
+          read.AssignRange(stored.data(), static_cast<std::int32_t>(stored.size()));
+          EXPECT_EQ(PakStoredNameMatches(keyText, std::string_view(index.data(), stored.size())),
+                    PakNameMatches(keyText, read.data));
+        }
+      }
     }
   }
 }
