@@ -1,6 +1,7 @@
 // Opening the last name of a version-4 pak of 1,000, 50,000 and 500,000
-// records, beside the least that lookup can cost: inflating the same index in
-// one call and scanning its records for the name with memcmp.
+// records, beside the least that lookup can cost under the same rules:
+// inflating the same index in one call into freshly committed pages, as every
+// Open must, and scanning its records for the name with memcmp.
 #include <zlib.h>
 
 #include <cstdio>
@@ -81,9 +82,9 @@ const IndexPak& Pak(unsigned count) {
 
 void RegisterOpen(unsigned count) {
   const std::string name = "open/last-of-" + std::to_string(count);
-  const bench::Target target = count == 50000 ? bench::TimeAtMost(1.35) : bench::Informative();
+  const bench::Target target = count == 50000 ? bench::TimeAtMost(1.2) : bench::Informative();
   bench::RegisterPair(
-      {name, "uncompress + memcmp scan", 0, target},
+      {name, "fresh pages + uncompress + memcmp scan", 0, target},
       [count](benchmark::State& state) {
         const IndexPak& pak = Pak(count);
         fs::current_path(pak.directory);
@@ -101,13 +102,14 @@ void RegisterOpen(unsigned count) {
           state.SkipWithError("cannot read the pak's index");
           return;
         }
-        std::vector<std::uint8_t> index(pak.header.indexSize);
         const auto* key = reinterpret_cast<const std::uint8_t*>(pak.lastName.data());
         const std::size_t keyLength = pak.lastName.size();
         for (auto _ : state) {
-          uLongf length = index.size();
-          uncompress(index.data(), &length, pak.packedIndex.data(), pak.packedIndex.size());
-          const std::uint8_t* record = index.data();
+          const PageBlock pages(pak.header.indexSize);
+          auto* const index = static_cast<std::uint8_t*>(pages.pointer);
+          uLongf length = pak.header.indexSize;
+          uncompress(index, &length, pak.packedIndex.data(), pak.packedIndex.size());
+          const std::uint8_t* record = index;
           const std::uint8_t* const end = record + length;
           const std::uint8_t* match = nullptr;
           for (std::uint32_t i = 0; i < pak.header.entryCount && end - record >= 4; ++i) {
@@ -131,7 +133,7 @@ void RegisterOpen(unsigned count) {
 
 // Every Open commits fresh pages for the inflated index, and the first touch
 // of each costs a page fault; how much depends on the machine (a virtual
-// machine may pay far more than bare metal).
+// machine may pay far more than bare metal). Both rows above pay it.
 void RegisterFreshPages(unsigned count) {
   bench::RegisterPair(
       {"open/fresh-index-pages-" + std::to_string(count), "the same pages reused", 0, bench::Informative()},
