@@ -2,6 +2,7 @@
 // a temporary file beside the output and renamed into place only when whole.
 #include <algorithm>
 #include <atomic>
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -502,6 +503,11 @@ void WarnAboutShadows(const CreateOptions& options, const Console& console, cons
 int WriteToStdout(const Console& console, const std::vector<std::uint8_t>& head, const fs::path& spool,
                   std::size_t entries, std::uint32_t version) {
   platform::SetBinaryMode(stdout);
+#ifdef SIGPIPE
+  // A reader that goes away makes the write fail instead of ending the
+  // process, so the spooled data is still removed.
+  std::signal(SIGPIPE, SIG_IGN);
+#endif
   std::fflush(stdout);
   WriteInPieces(std::cout, head.data(), head.size());
   const bool copied = CopyInto(std::cout, spool);
@@ -518,7 +524,9 @@ int WritePak(const CreateOptions& options, const Console& console, const Plan& p
   const fs::path output = toStdout ? fs::temp_directory_path(error) / "stdout" : Utf8Path(options.output);
   TemporaryFile spool(TemporaryPathBeside(output, "data"));
   std::ofstream data(spool.path(), std::ios::binary | std::ios::trunc);
-  if (!data) return UsageError(console, "cannot write beside " + PathToUtf8(output));
+  const std::string spoolError = toStdout ? "cannot write a temporary file in " + PathToUtf8(output.parent_path())
+                                          : "cannot write beside " + options.output;
+  if (!data) return UsageError(console, spoolError);
 
   std::vector<PakIndexEntry> records;
   std::vector<std::string> errors;
@@ -551,7 +559,7 @@ int WritePak(const CreateOptions& options, const Console& console, const Plan& p
   data.close();
   for (const std::string& error : errors) console.Error(error);
   if (!errors.empty()) return kExitSomeFailed;
-  if (!data) return UsageError(console, "cannot write beside " + PathToUtf8(output));
+  if (!data) return UsageError(console, spoolError);
 
   std::vector<std::uint8_t> head;
   try {

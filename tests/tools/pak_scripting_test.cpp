@@ -1,6 +1,7 @@
 // The tool in scripts: list chooses entries by pattern and prints names alone,
 // a damaged pak is never listed as clean, verify speaks JSON, and "-" reads a
 // pak from stdin or writes one to stdout.
+#include <cstdlib>
 #include <nlohmann/json.hpp>
 #include <set>
 #include <sstream>
@@ -264,6 +265,17 @@ TEST_F(CreateToStdoutTest, ADashWritesThePakToStdoutAndNoFile) {
   std::set<std::filesystem::path> after;
   for (const auto& item : std::filesystem::directory_iterator(dir_)) after.insert(item.path());
   EXPECT_EQ(after, before);
+}
+
+TEST_F(CreateToStdoutTest, AReaderThatGoesAwayLeavesNoSpooledData) {
+  // More than a pipe holds, so that the reader leaves while pak still writes.
+  oc_test::WriteFile(Path("src/noise.bin"), oc_test::NoiseString(4 << 20, 3));
+  std::filesystem::create_directories(Path("tmp"));
+  const std::string command = "TMPDIR=" + oc_test::ShellQuote(PathText("tmp")) + " " +
+                              oc_test::ShellQuote(PAK_TOOL_PATH) + " create - --format 1 -C " +
+                              oc_test::ShellQuote(PathText("src")) + " . 2>/dev/null | head -c 100 >/dev/null";
+  ASSERT_EQ(std::system(command.c_str()), 0);
+  EXPECT_TRUE(std::filesystem::is_empty(Path("tmp")));
 }
 
 }  // namespace
