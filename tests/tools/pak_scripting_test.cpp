@@ -101,6 +101,21 @@ INSTANTIATE_TEST_SUITE_P(AllVersions, ListVariantTest, ::testing::ValuesIn(oc_te
 
 using ListTest = paktest::PakToolTest;
 
+TEST_F(ListTest, ARecordTheReaderRefusesIsAProblemAfterTheRecordsBeforeIt) {
+  oc_test::Bytes pak = MakePak({1, true});
+  oc_test::PutU32(pak, 4, std::size(kNames) + 1);  // the header counts one record more than the index holds
+  oc_test::WriteFile(Path("a.pak"), pak);
+  const RunResult json = Pak({"list", PathText("a.pak"), "--json"});
+  EXPECT_EQ(json.code, 1);
+  const nlohmann::json listing = nlohmann::json::parse(json.out);
+  EXPECT_EQ(listing.at("entries").size(), std::size(kNames));
+  ASSERT_EQ(listing.at("problems").size(), 1u);
+  EXPECT_NE(listing["problems"][0].get<std::string>().find("record 6 of 6"), std::string::npos);
+  const RunResult plain = Pak({"list", PathText("a.pak")});
+  EXPECT_EQ(plain.code, 1);
+  EXPECT_NE(plain.err.find("a.pak: record 6 of 6 runs past the end of the index"), std::string::npos) << plain.err;
+}
+
 TEST_F(ListTest, PatternsChooseEntriesAndOneThatMatchesNothingIsNamed) {
   oc_test::WriteFile(Path("a.pak"), MakePak({4, true}));
   struct Case {
