@@ -11,8 +11,11 @@
 namespace paktool {
 
 struct ListOptions {
-  std::string pak;
+  std::string pak;  // "-": read from stdin
+  std::vector<std::string> patterns;
   bool json = false;
+  bool names = false;
+  bool nullSeparated = false;  // -0: names only, each ended by a NUL
 };
 int RunList(const ListOptions& options, const Console& console);
 
@@ -47,7 +50,8 @@ struct CreateOptions {
 int RunCreate(const CreateOptions& options, const Console& console);
 
 struct VerifyOptions {
-  std::vector<std::string> paks;
+  std::vector<std::string> paks;  // "-": read from stdin
+  bool json = false;
 };
 int RunVerify(const VerifyOptions& options, const Console& console);
 

@@ -7,9 +7,10 @@
 namespace paktool {
 
 const char* const kExitCodeHelp =
-    "Exit codes: 0 success; 1 some entries failed or were refused (or, for verify,\n"
-    "a pak has problems; for cat and locate, the name was not found); 2 usage error\n"
-    "or input that cannot be used.";
+    "Exit codes: 0 success; 1 some entries failed or were refused (or, for list\n"
+    "and verify, a pak has problems; for list, a pattern matched nothing; for cat\n"
+    "and locate, the name was not found); 2 usage error or input that cannot be\n"
+    "used.";
 
 void WriteText(std::FILE* stream, const std::string& utf8) { platform::WriteConsoleText(stream, utf8); }
 

@@ -2,10 +2,12 @@
 // a temporary file beside the output and renamed into place only when whole.
 #include <algorithm>
 #include <atomic>
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iostream>
 #include <mutex>
 #include <optional>
 #include <set>
@@ -17,6 +19,7 @@
 #include "tools/commands.h"
 #include "tools/deflaters.h"
 #include "tools/manifest.h"
+#include "tools/pak_input.h"
 #include "tools/pak_names.h"
 #include "tools/pak_order.h"
 #include "tools/pak_reader.h"
@@ -80,7 +83,7 @@ class InputCollector {
                  const Compression& compression)
       : options_(options), console_(console), base_(base), compression_(compression) {
     std::error_code error;
-    output_ = fs::weakly_canonical(Utf8Path(options.output), error);
+    if (!IsStandardStream(options.output)) output_ = fs::weakly_canonical(Utf8Path(options.output), error);
   }
 
   // False when an input is missing or cannot be named in code page 932.
@@ -392,7 +395,7 @@ void HoldForTestAt(const char* step) {
 
 // Writes in pieces, looking for an interrupt before each one: a piece of a
 // regular file is written in moments, so an interrupt is acted on at once.
-void WriteInPieces(std::ofstream& out, const std::uint8_t* bytes, std::size_t size) {
+void WriteInPieces(std::ostream& out, const std::uint8_t* bytes, std::size_t size) {
   constexpr std::size_t kPiece = 1 << 20;
   for (std::size_t at = 0; at < size; at += kPiece) {
     StopIfInterrupted();
@@ -400,7 +403,7 @@ void WriteInPieces(std::ofstream& out, const std::uint8_t* bytes, std::size_t si
   }
 }
 
-bool CopyInto(std::ofstream& out, const fs::path& from) {
+bool CopyInto(std::ostream& out, const fs::path& from) {
   std::ifstream in(from, std::ios::binary);
   std::vector<char> buffer(64 * 1024);
   while (in) {
@@ -496,11 +499,34 @@ void WarnAboutShadows(const CreateOptions& options, const Console& console, cons
   }
 }
 
+// "-": the header and index, then the spooled data, go to stdout.
+int WriteToStdout(const Console& console, const std::vector<std::uint8_t>& head, const fs::path& spool,
+                  std::size_t entries, std::uint32_t version) {
+  platform::SetBinaryMode(stdout);
+#ifdef SIGPIPE
+  // A reader that goes away makes the write fail instead of ending the
+  // process, so the spooled data is still removed.
+  std::signal(SIGPIPE, SIG_IGN);
+#endif
+  std::fflush(stdout);
+  WriteInPieces(std::cout, head.data(), head.size());
+  const bool copied = CopyInto(std::cout, spool);
+  std::cout.flush();
+  if (!copied || !std::cout) return UsageError(console, "cannot write the pak to stdout");
+  console.Note("wrote " + std::to_string(entries) + " entries to stdout, pak version " + std::to_string(version));
+  return kExitOk;
+}
+
 int WritePak(const CreateOptions& options, const Console& console, const Plan& plan) {
-  const fs::path output = Utf8Path(options.output);
+  const bool toStdout = IsStandardStream(options.output);
+  std::error_code error;
+  // A pak for stdout has no folder of its own: its data waits in the system's.
+  const fs::path output = toStdout ? fs::temp_directory_path(error) / "stdout" : Utf8Path(options.output);
   TemporaryFile spool(TemporaryPathBeside(output, "data"));
   std::ofstream data(spool.path(), std::ios::binary | std::ios::trunc);
-  if (!data) return UsageError(console, "cannot write beside " + options.output);
+  const std::string spoolError = toStdout ? "cannot write a temporary file in " + PathToUtf8(output.parent_path())
+                                          : "cannot write beside " + options.output;
+  if (!data) return UsageError(console, spoolError);
 
   std::vector<PakIndexEntry> records;
   std::vector<std::string> errors;
@@ -533,7 +559,7 @@ int WritePak(const CreateOptions& options, const Console& console, const Plan& p
   data.close();
   for (const std::string& error : errors) console.Error(error);
   if (!errors.empty()) return kExitSomeFailed;
-  if (!data) return UsageError(console, "cannot write beside " + options.output);
+  if (!data) return UsageError(console, spoolError);
 
   std::vector<std::uint8_t> head;
   try {
@@ -556,6 +582,11 @@ int WritePak(const CreateOptions& options, const Console& console, const Plan& p
     console.Error(options.output + ": " + error.what());
     return kExitSomeFailed;
   }
+  if (toStdout) {
+    const int written = WriteToStdout(console, head, spool.path(), records.size(), plan.version);
+    if (written == kExitOk) ReportRemakes(console, changed, unmatched);
+    return written;
+  }
   TemporaryFile whole(TemporaryPathBeside(output, "new"));
   std::ofstream out(whole.path(), std::ios::binary | std::ios::trunc);
   WriteInPieces(out, head.data(), head.size());
@@ -564,7 +595,6 @@ int WritePak(const CreateOptions& options, const Console& console, const Plan& p
   if (!copied || !out) return UsageError(console, "cannot write " + options.output);
   // The last moment at which nothing has changed yet.
   StopIfInterrupted();
-  std::error_code error;
   fs::rename(whole.path(), output, error);
   if (error) return UsageError(console, "cannot replace " + options.output + ": " + error.message());
   whole.Keep();
@@ -577,6 +607,10 @@ int WritePak(const CreateOptions& options, const Console& console, const Plan& p
 
 // The one line that reports an interrupt, and its exit code.
 int ReportInterrupt(const CreateOptions& options, const Console& console, int signal) {
+  if (IsStandardStream(options.output)) {
+    console.Error("interrupted: what stdout got is not a whole pak");
+    return 128 + signal;
+  }
   std::error_code error;
   const bool existed = fs::exists(Utf8Path(options.output), error);
   console.Error(std::string("interrupted: nothing was written") +
@@ -590,6 +624,16 @@ int RunCreate(const CreateOptions& options, const Console& console) {
   // From here on an interrupt removes what is half written instead of leaving it.
   platform::CatchInterrupts();
   try {
+    if (IsStandardStream(options.output)) {
+      if (options.patchFor) {
+        return UsageError(console,
+                          "--patch-for checks where the patch stands among the game's paks: give OUT as a "
+                          "file beside them, not -");
+      }
+      if (platform::IsTerminal(stdout)) {
+        return UsageError(console, "a pak is not for a terminal: redirect stdout to a file or a pipe");
+      }
+    }
     if (options.patchFor) {
       if (const int refused = CheckPatchOrder(options, console); refused >= 0) return refused;
     }

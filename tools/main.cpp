@@ -38,9 +38,23 @@ int Run(int argc, char** argv) {
   int result = kExitOk;
 
   ListOptions list;
-  CLI::App* listCommand = app.add_subcommand("list", "Show a pak's header and its entries in index order");
-  listCommand->add_option("PAK", list.pak, "The pak file")->required();
-  listCommand->add_flag("--json", list.json, "One JSON document on stdout");
+  CLI::App* listCommand = app.add_subcommand(
+      "list",
+      "Show a pak's header and its entries in index order: SIZE, PACKED (the stored stream's bytes, '-' for an "
+      "entry stored as it is), OFFSET (where its data starts) and NAME. An entry whose data runs past the end of "
+      "the file is listed and said on stderr (exit code 1).\n"
+      "  pak list data.pak 'script/*'      entries matching a pattern\n"
+      "  pak list data.pak --names -0 | xargs -0 ...\n"
+      "  pak list - --json < data.pak      a pak from stdin");
+  listCommand->add_option("PAK", list.pak, "The pak file; - reads it from stdin")->required();
+  listCommand->add_option("PATTERN", list.patterns,
+                          "List only entries matching one of these (* any characters, ? one, letters in either case, "
+                          "'/' or '\\' as separator); one that matches nothing is an error");
+  CLI::Option* jsonOption =
+      listCommand->add_flag("--json", list.json, "One JSON document on stdout, one line per entry");
+  listCommand->add_flag("--names", list.names, "Entry names only, one per line")->excludes(jsonOption);
+  listCommand->add_flag("-0,--null", list.nullSeparated, "Entry names only, each ended by a NUL byte (for xargs -0)")
+      ->excludes(jsonOption);
   AddQuiet(*listCommand, quiet);
   listCommand->callback([&] { result = RunList(list, Console(quiet)); });
 
@@ -69,7 +83,8 @@ int Run(int argc, char** argv) {
                          "Make a pak from files and directories (named relative to -C DIR, '\\' between components, "
                          "sorted so that no entry hides another), or rebuild one from an extraction's manifest. "
                          "The pak is written beside OUT and renamed into place only when complete.");
-  createCommand->add_option("OUT", create.output, "The pak to write")->required();
+  createCommand->add_option("OUT", create.output, "The pak to write; - writes it to stdout (never a file named -)")
+      ->required();
   createCommand->add_option("PATH", create.paths, "Files and directories to pack");
   createCommand->add_option("--format", create.version, "Pak version, 0 to 4")->check(CLI::Range(0, 4));
   createCommand->add_option("--key", create.keyText, "Key text of versions 2 to 4");
@@ -103,8 +118,14 @@ int Run(int argc, char** argv) {
 
   VerifyOptions verify;
   CLI::App* verifyCommand =
-      app.add_subcommand("verify", "Check header, index and entries of each pak; one line per problem on stdout");
-  verifyCommand->add_option("PAK", verify.paks, "Pak files")->required();
+      app.add_subcommand("verify",
+                         "Check header, index and entries of each pak; one line per problem on stdout, or one "
+                         "JSON document with --json.\n"
+                         "  pak verify data.pak 0patch.pak --json\n"
+                         "  pak verify - < data.pak");
+  verifyCommand->add_option("PAK", verify.paks, "Pak files; - reads one from stdin")->required();
+  verifyCommand->add_flag("--json", verify.json,
+                          "One JSON document on stdout: for each pak its problems and \"ok\", and \"ok\" for all");
   AddQuiet(*verifyCommand, quiet);
   verifyCommand->callback([&] { result = RunVerify(verify, Console(quiet)); });
 

@@ -47,6 +47,17 @@ void PakFile::ReadHeader() {
 }
 
 PakIndex PakFile::ReadIndex() {
+  PakIndex index;
+  index.problems = ReadRecords([&](const PakRecord& record) { index.records.push_back(record); }, &index.packedStream);
+  return index;
+}
+
+std::vector<std::string> PakFile::ForEachRecord(const std::function<void(const PakRecord&)>& visit) {
+  return ReadRecords(visit, nullptr);
+}
+
+std::vector<std::string> PakFile::ReadRecords(const std::function<void(const PakRecord&)>& visit,
+                                              std::string* packedStream) {
   const PakHeader& pakHeader = header();
   bool started = false;
   try {
@@ -58,24 +69,24 @@ PakIndex PakFile::ReadIndex() {
     throw PakError("no memory for the index of " + std::to_string(pakHeader.indexSize) + " bytes");
   }
   if (!started) throw PakError(reader_->reason());
-  PakIndex index;
+  std::vector<std::string> problems;
   if (pakHeader.version != 0) {
-    if (!reader_->ReadStoredIndex(index.packedStream)) throw PakError("cannot read the index");
+    if (packedStream != nullptr && !reader_->ReadStoredIndex(*packedStream)) throw PakError("cannot read the index");
     if (reader_->indexBytes() != pakHeader.indexSize) {
-      index.problems.push_back("the index inflates to " + std::to_string(reader_->indexBytes()) +
-                               " bytes, the header says " + std::to_string(pakHeader.indexSize));
+      problems.push_back("the index inflates to " + std::to_string(reader_->indexBytes()) + " bytes, the header says " +
+                         std::to_string(pakHeader.indexSize));
     }
   }
+  PakRecord record;
   for (;;) {
-    PakRecord record;
     record.entry.header = pakHeader;
     if (!reader_->Next(record.entry)) break;
     record.rawName = reader_->StoredName(record.entry);
     record.dataStart = reader_->DataStart(record.entry);
-    index.records.push_back(std::move(record));
+    visit(record);
   }
-  if (!reader_->reason().empty()) index.problems.push_back(reader_->reason());
-  return index;
+  if (!reader_->reason().empty()) problems.push_back(reader_->reason());
+  return problems;
 }
 
 std::string PakFile::CheckExtent(const PakRecord& record) const { return reader_->ExtentProblem(record.entry); }

@@ -68,6 +68,10 @@ class PakFile {
   // reached (index outside the file, not inflating); damage further in ends
   // the list with a problem.
   PakIndex ReadIndex();
+  // The same record by record: visit gets each record as it is read and may
+  // not keep it, so memory does not grow with the entry count. Returns the
+  // problems; throws as ReadIndex.
+  std::vector<std::string> ForEachRecord(const std::function<void(const PakRecord&)>& visit);
 
   // Why the record's data does not lie where the game can read it, or "".
   std::string CheckExtent(const PakRecord& record) const;
@@ -86,6 +90,7 @@ class PakFile {
  private:
   void Open(const std::string& ansiPath);
   void ReadHeader();
+  std::vector<std::string> ReadRecords(const std::function<void(const PakRecord&)>& visit, std::string* packedStream);
   void ReadStored(const PakRecord& record, const std::function<void(const std::uint8_t*, std::size_t)>& sink);
   void ReadPackedEntry(const PakRecord& record, const std::function<void(const std::uint8_t*, std::size_t)>& sink,
                        std::string* storedStream);

@@ -1,8 +1,11 @@
 // pak verify: every number of the header and index against the file, and
-// every packed entry inflated to its size; one line per problem on stdout.
+// every packed entry inflated to its size; one line per problem on stdout, or
+// one JSON document.
 #include <cstdio>
+#include <nlohmann/json.hpp>
 
 #include "tools/commands.h"
+#include "tools/pak_input.h"
 #include "tools/pak_names.h"
 #include "tools/pak_reader.h"
 #include "tools/progress.h"
@@ -10,22 +13,29 @@
 namespace paktool {
 namespace {
 
-// Problems of one pak, each printed as "PAK: text".
+// Problems of one pak: printed at once as "PAK: text", or kept for JSON.
 class PakReport {
  public:
-  explicit PakReport(const std::string& pak) : pak_(pak) {}
+  PakReport(const std::string& pak, bool keep) : pak_(pak), keep_(keep) {}
   void Problem(const std::string& text) {
-    Print("%s: %s\n", pak_.c_str(), text.c_str());
+    if (keep_) {
+      problems_.push_back(text);
+    } else {
+      Print("%s: %s\n", pak_.c_str(), text.c_str());
+    }
     ++count_;
   }
   void EntryProblem(const PakRecord& record, const std::string& text) {
     Problem("entry '" + NameToUtf8(record.rawName) + "': " + text);
   }
   int count() const { return count_; }
+  const std::vector<std::string>& problems() const { return problems_; }
 
  private:
   const std::string& pak_;
+  bool keep_;
   int count_ = 0;
+  std::vector<std::string> problems_;
 };
 
 void VerifyEntries(PakFile& pak, const PakIndex& index, PakReport& report, const Console& console) {
@@ -46,32 +56,46 @@ void VerifyEntries(PakFile& pak, const PakIndex& index, PakReport& report, const
   }
 }
 
-// 0 clean, 1 problems, 2 not a file that can be read.
-int VerifyOne(const std::string& path, const Console& console) {
-  PakReport report(path);
+// The verdict on one pak: its problems, and what it is when it could be read.
+nlohmann::json VerifyOne(const std::string& argument, const Console& console, bool json) {
+  const std::string name = IsStandardStream(argument) ? "stdin" : argument;
+  PakReport report(name, json);
+  nlohmann::json verdict = {{"pak", name}};
   try {
-    PakFile pak(path);
+    PakInput input(argument);
+    PakFile& pak = input.pak();
     const PakIndex index = pak.ReadIndex();
     for (const std::string& problem : index.problems) report.Problem(problem);
     VerifyEntries(pak, index, report, console);
-    if (report.count() == 0 && !console.quiet()) {
-      Print("%s: ok, pak version %u, %zu entries\n", path.c_str(), pak.header().version, index.records.size());
+    verdict["version"] = pak.header().version;
+    verdict["entries"] = index.records.size();
+    if (report.count() == 0 && !console.quiet() && !json) {
+      Print("%s: ok, pak version %u, %zu entries\n", name.c_str(), pak.header().version, index.records.size());
     }
   } catch (const PakError& error) {
     report.Problem(error.what());
   }
-  return report.count() == 0 ? kExitOk : kExitSomeFailed;
+  verdict["ok"] = report.count() == 0;
+  verdict["problems"] = report.problems();
+  return verdict;
 }
 
 }  // namespace
 
 int RunVerify(const VerifyOptions& options, const Console& console) {
-  int result = kExitOk;
+  bool ok = true;
+  nlohmann::json paks = nlohmann::json::array();
   for (const std::string& pak : options.paks) {
-    if (VerifyOne(pak, console) != kExitOk) result = kExitSomeFailed;
+    nlohmann::json verdict = VerifyOne(pak, console, options.json);
+    ok = ok && verdict["ok"].get<bool>();
+    if (options.json) paks.push_back(std::move(verdict));
+  }
+  if (options.json) {
+    const nlohmann::json document = {{"paks", std::move(paks)}, {"ok", ok}};
+    Print("%s\n", document.dump(2, ' ', false, nlohmann::json::error_handler_t::replace).c_str());
   }
   std::fflush(stdout);
-  return result;
+  return ok ? kExitOk : kExitSomeFailed;
 }
 
 }  // namespace paktool

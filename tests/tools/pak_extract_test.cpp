@@ -1,6 +1,7 @@
 // pak extract: hostile names stay inside the directory, files are not
 // overwritten by surprise, patterns match as the game compares names.
 #include <algorithm>
+#include <nlohmann/json.hpp>
 
 #include "tests/tools/pak_tool_harness.h"
 
@@ -82,8 +83,9 @@ TEST_F(ExtractTest, ListShowsNamesThatAreNotCodePage932EscapedWithTheirBytes) {
   WritePak("a.pak", {"bad\x81\x20name"});
   const paktest::RunResult run = Pak({"list", PathText("a.pak"), "--json"});
   ASSERT_EQ(run.code, 0) << run.err;
-  EXPECT_NE(run.out.find("\"bad%81 name\""), std::string::npos) << run.out;
-  EXPECT_NE(run.out.find("\"nameHex\": \"62616481206E616D65\""), std::string::npos) << run.out;
+  const nlohmann::json entry = nlohmann::json::parse(run.out).at("entries").at(0);
+  EXPECT_EQ(entry.at("name"), "bad%81 name") << run.out;
+  EXPECT_EQ(entry.at("nameHex"), "62616481206E616D65") << run.out;
 }
 
 }  // namespace

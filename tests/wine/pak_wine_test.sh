@@ -40,6 +40,16 @@ for compressor in libdeflate zlib; do
   check "$compressor: the manifest rebuilds the pak byte for byte" cmp -s "$pak_file" "$work/again.pak"
   rm -f "$work/again.pak"
 done
+# "-" is stdin and stdout, in binary mode: the pak's bytes (CR LF and ^Z among
+# them) pass unchanged.
+pak_file=$work/libdeflate.pak
+(cd "$src" && pak create - --like "$(windows_path "$pak_file")" --compressor libdeflate 表 script zeros.dat \
+  empty.txt >"$work/stdout.pak" 2>"$work/create-stdout.err")
+check "pak.exe create - writes the pak to stdout byte for byte" cmp -s "$pak_file" "$work/stdout.pak"
+check "pak.exe create - makes no file named -" test ! -e "$src/-"
+pak verify - <"$pak_file" 2>&1 | tr -d '\r' >"$work/verify-stdin.out"
+check "pak.exe verify - reads the whole pak from stdin" grep -q '^stdin: ok, pak version 4, 4 entries' \
+  "$work/verify-stdin.out"
 check "the two compressors make different streams" bash -c "! cmp -s '$work/libdeflate.pak' '$work/zlib.pak'"
 
 echo "pak.exe under Wine: $passes passed, $failures failed"
