@@ -84,7 +84,7 @@ int RunList(const ListOptions& options, const Console& console) {
     for (const std::string& problem : index.problems) console.Error(options.pak + ": " + problem);
     return index.problems.empty() ? kExitOk : kExitSomeFailed;
   } catch (const PakError& error) {
-    console.Error(options.pak + ": " + error.what());
+    console.Error(error.For(options.pak));
     return kExitUnusable;
   }
 }
