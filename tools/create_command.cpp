@@ -531,14 +531,20 @@ int WritePak(const CreateOptions& options, const Console& console, const Plan& p
   std::uint64_t offset = 0;
   Reproducer reproducer;
   {
-    Progress progress("packing", plan.inputs.size(), !console.quiet());
+    std::uint64_t bytes = 0;
+    for (const Input& input : plan.inputs) {
+      std::error_code sizeError;
+      const std::uintmax_t size = fs::file_size(input.file, sizeError);
+      if (!sizeError) bytes += size;
+    }
+    Progress progress("packing", plan.inputs.size(), bytes, !console.quiet());
     BufferPool pool;
     // An interrupt thrown here stops the workers too.
     RunOrdered<Prepared>(
         plan.inputs.size(), WorkerCount(plan.inputs.size(), options.jobs),
         [&](std::size_t i, unsigned) { return PrepareInput(plan, plan.inputs[i], pool, reproducer); },
         [&](std::size_t i, Prepared& prepared) {
-          progress.Advance();
+          progress.Advance(1, prepared.error.empty() ? prepared.entry.record.size : 0);
           if (!prepared.error.empty()) errors.push_back(prepared.error);
           if (prepared.remade == Remade::Changed) ++changed;
           if (prepared.remade == Remade::Unmatched) unmatched.push_back(NameToUtf8(plan.inputs[i].name));

@@ -318,14 +318,16 @@ int RunExtract(const ExtractOptions& options, const Console& console) {
     std::vector<std::string> kept;  // entry names
     std::vector<std::optional<StreamPrint>> prints(index.records.size());
     {
-      Progress progress("extracting", plan.size(), !console.quiet());
+      std::uint64_t bytes = 0;
+      for (const Planned& planned : plan) bytes += index.records[planned.record].entry.size;
+      Progress progress("extracting", plan.size(), bytes, !console.quiet());
       RunOrdered<Outcome>(
           plan.size(), workers,
           [&](std::size_t j, unsigned worker) {
             return WriteEntry(job, index.records[plan[j].record], plan[j].target, readers[worker]);
           },
           [&](std::size_t j, Outcome& outcome) {
-            progress.Advance();
+            progress.Advance(1, index.records[plan[j].record].entry.size);
             prints[plan[j].record] = outcome.stream;
             if (outcome.kept) kept.push_back(index.records[plan[j].record].rawName);
             if (!outcome.error.empty()) {
