@@ -240,6 +240,10 @@ int ExtractToStdout(const ExtractOptions& options, const std::string& name, PakF
 int RunExtract(const ExtractOptions& options, const Console& console) {
   std::vector<std::string> patterns;
   if (!ConvertPatterns(options.patterns, patterns, console)) return kExitUnusable;
+  if (options.directory == "-") {
+    console.Error("-o - would make a folder named '-': give -O to write one entry to stdout");
+    return kExitUnusable;
+  }
   if (options.toStdout && patterns.size() != 1) {
     console.Error("-O writes one entry to stdout: name it (pak extract PAK NAME -O)");
     return kExitUnusable;

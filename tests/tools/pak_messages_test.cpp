@@ -86,6 +86,9 @@ TEST_F(MessagesTest, EachFailureIsOneLineWithItsExitCode) {
       {{"extract", "data.pak", "--manifest", "m.json", "script/*"},
        2,
        "pak: --manifest records the whole pak: give no PATTERN with it (or leave out --manifest)"},
+      {{"extract", "data.pak", "-o", "-"},
+       2,
+       "pak: -o - would make a folder named '-': give -O to write one entry to stdout"},
       {{"extract", "data.pak", "-O"}, 2, "pak: -O writes one entry to stdout: name it (pak extract PAK NAME -O)"},
       {{"extract", "data.pak", "script/missing.txt", "-O"}, 1, "pak: no entry named 'script/missing.txt' in data.pak"},
       {{"cat", "script\\missing.txt"}, 1, "pak: script\\missing.txt: not found in . or its paks"},
@@ -101,6 +104,7 @@ TEST_F(MessagesTest, EachFailureIsOneLineWithItsExitCode) {
       EXPECT_EQ(run.err.find('\n'), run.err.size() - 1) << line << "\n" << run.err;
     }
     EXPECT_FALSE(std::filesystem::exists(Path("new.pak"))) << line;
+    EXPECT_FALSE(std::filesystem::exists(Path("-"))) << line;
   }
 }
 
