@@ -20,9 +20,9 @@ std::string LastErrorText() {
                        nullptr, error, 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
   std::wstring wide = length != 0 && text != nullptr ? std::wstring(text, length) : std::wstring();
   if (text != nullptr) ::LocalFree(text);
-  // Windows ends its messages with a period and a line break.
-  while (!wide.empty() &&
-         (wide.back() == L'\r' || wide.back() == L'\n' || wide.back() == L' ' || wide.back() == L'.')) {
+  // Windows ends its messages with a period (U+3002 in Japanese) and a line break.
+  while (!wide.empty() && (wide.back() == L'\r' || wide.back() == L'\n' || wide.back() == L' ' || wide.back() == L'.' ||
+                           wide.back() == L'\u3002')) {
     wide.pop_back();
   }
   if (wide.empty()) return "error " + std::to_string(error);
