@@ -1,5 +1,6 @@
 // pak: list, extract, create, verify and resolve the game's .pak files.
 #include <CLI/CLI.hpp>
+#include <algorithm>
 #include <cstdio>
 #include <sstream>
 #include <string>
@@ -70,14 +71,27 @@ std::string ParseFailure(const CLI::App& app, const CLI::ParseError& error, int 
     for (int i = 1; i < argc; ++i) {
       const std::string argument = argv[i];
       if (argument.empty() || argument[0] != '-') {
+        // A known command that was never reached: an option before it failed.
+        if (std::find(commands.begin(), commands.end(), argument) != commands.end()) break;
         return "unknown command '" + argument + "'" + DidYouMean(argument, commands, "pak");
       }
     }
   }
-  for (const std::string& argument : command.remaining()) {
-    if (argument.size() < 2 || argument[0] != '-') continue;
-    const std::string option = argument.substr(0, argument.find('='));
-    return "unknown option '" + option + "' for '" + name + "'" + DidYouMean(option, OptionSpellings(command), name);
+  // Options before the command are the program's; after it, the command's.
+  for (const CLI::App* level : {&app, &command}) {
+    const std::string levelName = level == &app ? "pak" : name;
+    const std::vector<std::string> spellings = OptionSpellings(*level);
+    for (const std::string& argument : level->remaining()) {
+      if (argument.size() < 2 || argument[0] != '-') continue;
+      const std::string option = argument.substr(0, argument.find('='));
+      if (level != &command) {
+        const std::vector<std::string> commandSpellings = OptionSpellings(command);
+        if (std::find(commandSpellings.begin(), commandSpellings.end(), option) != commandSpellings.end()) {
+          return "the option '" + option + "' goes after the command: " + name + " " + option + " ...";
+        }
+      }
+      return "unknown option '" + option + "' for '" + levelName + "'" + DidYouMean(option, spellings, levelName);
+    }
   }
   return std::string(error.what()) + "; run '" + name + " --help'";
 }
