@@ -222,6 +222,14 @@ void RunEngineWindow(Instance instance, const char* className, const char* title
 
 // ---- The tools' own operations (each more than one Windows call) ----
 
+// The system's own wording of why the calling thread's last failed call
+// failed, in UTF-8 without a final period or line break, for messages such as
+// "cannot open file X: reason": FormatMessageW of GetLastError() on Windows
+// (which the C runtime's file calls set as well); strerror(errno) on POSIX,
+// which the calls of this header leave as their failing system call set it.
+// Read it right after the failure: a later call may replace it.
+std::string LastErrorText();
+
 // Fills buffer with size bytes from the system's secure random source
 // (RtlGenRandom on Windows, getrandom on POSIX). False when it fails.
 bool SecureRandomBytes(void* buffer, std::size_t size);

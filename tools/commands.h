@@ -26,6 +26,7 @@ struct ExtractOptions {
   bool overwrite = false;
   std::optional<std::string> manifest;  // default: directory/.pak-manifest.json
   bool noManifest = false;
+  bool toStdout = false;  // -O: the entry named by the one PATTERN, on stdout
   unsigned jobs = 0;
 };
 int RunExtract(const ExtractOptions& options, const Console& console);

@@ -14,6 +14,14 @@ const char* const kExitCodeHelp =
 
 void WriteText(std::FILE* stream, const std::string& utf8) { platform::WriteConsoleText(stream, utf8); }
 
+std::string FileError(const std::string& what, const std::string& utf8Path) {
+  return FileError(what, utf8Path, platform::LastErrorText());
+}
+
+std::string FileError(const std::string& what, const std::string& utf8Path, const std::string& reason) {
+  return what + " " + utf8Path + ": " + reason;
+}
+
 void Print(const char* format, ...) {
   std::va_list arguments;
   va_start(arguments, format);

@@ -19,6 +19,13 @@ extern const char* const kExitCodeHelp;
 // Every text the tool writes passes here: a console gets it as characters,
 // right whatever its code page; a file or a pipe gets the UTF-8 bytes.
 void WriteText(std::FILE* stream, const std::string& utf8);
+// "WHAT FILE: reason", with the system's reason for the failure just met
+// (read at once, before another call replaces it): FileError("cannot open
+// file", path) gives "cannot open file data.pak: No such file or directory".
+std::string FileError(const std::string& what, const std::string& utf8Path);
+// The same with a reason already at hand (a std::error_code's message).
+std::string FileError(const std::string& what, const std::string& utf8Path, const std::string& reason);
+
 // printf-style text on stdout, through WriteText.
 void Print(const char* format, ...) OC_PRINTF_FORMAT(1, 2);
 

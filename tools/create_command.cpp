@@ -77,6 +77,16 @@ std::optional<fs::path> InsideRelative(const fs::path& relative) {
   return normal;
 }
 
+// Why path is neither a file nor a directory to pack, as the system says it.
+std::string Unusable(const fs::path& path) {
+  std::error_code error;
+  const fs::file_status status = fs::status(path, error);
+  if (error) return error.message();
+  if (status.type() == fs::file_type::not_found)
+    return std::make_error_code(std::errc::no_such_file_or_directory).message();
+  return "neither a file nor a directory";
+}
+
 class InputCollector {
  public:
   InputCollector(const CreateOptions& options, const Console& console, const fs::path& base,
@@ -106,7 +116,7 @@ class InputCollector {
       } else if (fs::is_regular_file(full, error)) {
         ok = Add(full, inputs) && ok;
       } else {
-        console_.Error("no such file or directory: " + path);
+        console_.Error(FileError("cannot open file", path, Unusable(full)));
         ok = false;
       }
     }
@@ -273,7 +283,7 @@ int PlanFromManifest(const CreateOptions& options, const Console& console, Plan&
   }
   const fs::path manifestPath = Utf8Path(*options.manifest);
   std::ifstream in(manifestPath, std::ios::binary);
-  if (!in) return UsageError(console, "cannot read the manifest " + *options.manifest);
+  if (!in) return UsageError(console, FileError("cannot open file", *options.manifest));
   std::ostringstream text;
   text << in.rdbuf();
   Manifest manifest;
@@ -332,18 +342,28 @@ class BufferPool {
   std::vector<std::vector<std::uint8_t>> free_;
 };
 
+// A file that cannot be read; the message names it and gives the reason.
+class FileFailure : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
 Prepared PrepareInput(const Plan& plan, const Input& input, BufferPool& pool, Reproducer& reproducer) {
   Prepared prepared;
   try {
     std::error_code error;
     const std::uintmax_t size = fs::file_size(input.file, error);
-    if (error) throw std::runtime_error("cannot read: " + error.message());
+    if (error) throw FileFailure(FileError("cannot open file", Display(input.file), error.message()));
     if (size > 0x7FFFFFFFu) throw std::runtime_error("larger than the 2 GiB an entry can hold");
     std::vector<std::uint8_t> data = pool.Take();
     data.resize(size);
     std::ifstream in(input.file, std::ios::binary);
+    if (!in) throw FileFailure(FileError("cannot open file", Display(input.file)));
     in.read(reinterpret_cast<char*>(data.data()), static_cast<std::streamsize>(size));
-    if (!in || in.gcount() != static_cast<std::streamsize>(size)) throw std::runtime_error("cannot read the file");
+    if (in.bad()) throw FileFailure(FileError("cannot read file", Display(input.file)));
+    if (!in || in.gcount() != static_cast<std::streamsize>(size)) {
+      throw FileFailure(FileError("cannot read file", Display(input.file), "it is shorter than it was a moment ago"));
+    }
     // Version 0 cannot pack, so there an entry asked to be packed is refused
     // by the writer, while one that may be packed is stored.
     const bool tryPack = input.packing == Packing::Pack || (input.packing == Packing::Auto && plan.version != 0);
@@ -368,6 +388,8 @@ Prepared PrepareInput(const Plan& plan, const Input& input, BufferPool& pool, Re
       pool.Give(std::move(packed));
     }
     prepared.entry = PreparePakEntry(plan.version, input.name, std::move(data), false, input.spare, 0);
+  } catch (const FileFailure& error) {
+    prepared.error = error.what();
   } catch (const std::exception& error) {
     prepared.error = Display(input.file) + ": " + error.what();
   }
@@ -524,9 +546,7 @@ int WritePak(const CreateOptions& options, const Console& console, const Plan& p
   const fs::path output = toStdout ? fs::temp_directory_path(error) / "stdout" : Utf8Path(options.output);
   TemporaryFile spool(TemporaryPathBeside(output, "data"));
   std::ofstream data(spool.path(), std::ios::binary | std::ios::trunc);
-  const std::string spoolError = toStdout ? "cannot write a temporary file in " + PathToUtf8(output.parent_path())
-                                          : "cannot write beside " + options.output;
-  if (!data) return UsageError(console, spoolError);
+  if (!data) return UsageError(console, FileError("cannot create file", PathToUtf8(spool.path())));
 
   std::vector<PakIndexEntry> records;
   std::vector<std::string> errors;
@@ -535,14 +555,20 @@ int WritePak(const CreateOptions& options, const Console& console, const Plan& p
   std::uint64_t offset = 0;
   Reproducer reproducer;
   {
-    Progress progress("packing", plan.inputs.size(), !console.quiet());
+    std::uint64_t bytes = 0;
+    for (const Input& input : plan.inputs) {
+      std::error_code sizeError;
+      const std::uintmax_t size = fs::file_size(input.file, sizeError);
+      if (!sizeError) bytes += size;
+    }
+    Progress progress("packing", plan.inputs.size(), bytes, !console.quiet());
     BufferPool pool;
     // An interrupt thrown here stops the workers too.
     RunOrdered<Prepared>(
         plan.inputs.size(), WorkerCount(plan.inputs.size(), options.jobs),
         [&](std::size_t i, unsigned) { return PrepareInput(plan, plan.inputs[i], pool, reproducer); },
         [&](std::size_t i, Prepared& prepared) {
-          progress.Advance();
+          progress.Advance(1, prepared.error.empty() ? prepared.entry.record.size : 0);
           if (!prepared.error.empty()) errors.push_back(prepared.error);
           if (prepared.remade == Remade::Changed) ++changed;
           if (prepared.remade == Remade::Unmatched) unmatched.push_back(NameToUtf8(plan.inputs[i].name));
@@ -559,7 +585,7 @@ int WritePak(const CreateOptions& options, const Console& console, const Plan& p
   data.close();
   for (const std::string& error : errors) console.Error(error);
   if (!errors.empty()) return kExitSomeFailed;
-  if (!data) return UsageError(console, spoolError);
+  if (!data) return UsageError(console, FileError("cannot write file", PathToUtf8(spool.path())));
 
   std::vector<std::uint8_t> head;
   try {
@@ -589,20 +615,35 @@ int WritePak(const CreateOptions& options, const Console& console, const Plan& p
   }
   TemporaryFile whole(TemporaryPathBeside(output, "new"));
   std::ofstream out(whole.path(), std::ios::binary | std::ios::trunc);
+  if (!out) return UsageError(console, FileError("cannot create file", PathToUtf8(whole.path())));
   WriteInPieces(out, head.data(), head.size());
   const bool copied = CopyInto(out, spool.path());
   out.close();
-  if (!copied || !out) return UsageError(console, "cannot write " + options.output);
+  if (!copied || !out) return UsageError(console, FileError("cannot write file", PathToUtf8(whole.path())));
   // The last moment at which nothing has changed yet.
   StopIfInterrupted();
   fs::rename(whole.path(), output, error);
-  if (error) return UsageError(console, "cannot replace " + options.output + ": " + error.message());
+  if (error) return UsageError(console, FileError("cannot replace file", options.output, error.message()));
   whole.Keep();
   WarnAboutShadows(options, console, records);
   console.Note("wrote " + options.output + ": " + std::to_string(records.size()) + " entries, pak version " +
                std::to_string(plan.version));
   ReportRemakes(console, changed, unmatched);
   return kExitOk;
+}
+
+// OUT's folder must take a file, and OUT must not be a folder: said at once,
+// before any input is read. Returns an exit code, or -1 to go on.
+int CheckOutput(const CreateOptions& options, const Console& console) {
+  const fs::path output = Utf8Path(options.output);
+  std::error_code error;
+  if (fs::is_directory(output, error)) {
+    return UsageError(console, FileError("cannot create file", options.output, "it is a directory"));
+  }
+  TemporaryFile probe(TemporaryPathBeside(output, "probe"));
+  std::ofstream test(probe.path(), std::ios::binary);
+  if (!test) return UsageError(console, FileError("cannot create file", options.output));
+  return -1;
 }
 
 // The one line that reports an interrupt, and its exit code.
@@ -637,6 +678,7 @@ int RunCreate(const CreateOptions& options, const Console& console) {
     if (options.patchFor) {
       if (const int refused = CheckPatchOrder(options, console); refused >= 0) return refused;
     }
+    if (const int unusable = CheckOutput(options, console); unusable >= 0) return unusable;
     Plan plan;
     const int planned =
         options.manifest ? PlanFromManifest(options, console, plan) : PlanFromOptions(options, console, plan);

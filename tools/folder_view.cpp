@@ -8,6 +8,7 @@
 #include "archive/pak_search.h"
 #include "platform/platform.h"
 #include "text/text_string.h"
+#include "tools/console.h"
 #include "tools/pak_names.h"
 
 namespace paktool {
@@ -62,8 +63,11 @@ bool ByKeyThenSource(const auto& a, const auto& b) {
 
 FolderView::FolderView(const std::string& ansiFolder) : folder_(ansiFolder) {
   const platform::DWORD attributes = platform::GetFileAttributesA(folder_.c_str());
-  if (attributes == platform::INVALID_FILE_ATTRIBUTES || (attributes & platform::FILE_ATTRIBUTE_DIRECTORY) == 0) {
-    throw FolderError("no such directory: " + platform::AnsiToUtf8(folder_));
+  if (attributes == platform::INVALID_FILE_ATTRIBUTES) {
+    throw FolderError(FileError("cannot open directory", platform::AnsiToUtf8(folder_)));
+  }
+  if ((attributes & platform::FILE_ATTRIBUTE_DIRECTORY) == 0) {
+    throw FolderError(FileError("cannot open directory", platform::AnsiToUtf8(folder_), "it is a file"));
   }
   ListLoose("");
   ReadPaks();

@@ -145,7 +145,7 @@ int RunList(const ListOptions& options, const Console& console) {
   try {
     input.emplace(options.pak);
   } catch (const PakError& error) {
-    console.Error(name + ": " + error.what());
+    console.Error(error.For(name));
     return kExitUnusable;
   }
   PakFile& pak = input->pak();
@@ -168,7 +168,7 @@ int RunList(const ListOptions& options, const Console& console) {
     problems.insert(problems.end(), indexProblems.begin(), indexProblems.end());
   } catch (const PakError& error) {
     // No record can be reached; the listing still closes, with the reason.
-    console.Error(name + ": " + error.what());
+    console.Error(error.For(name));
     problems.emplace_back(error.what());
     result = kExitUnusable;
   }

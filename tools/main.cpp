@@ -1,6 +1,8 @@
 // pak: list, extract, create, verify and resolve the game's .pak files.
 #include <CLI/CLI.hpp>
+#include <algorithm>
 #include <cstdio>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -9,6 +11,7 @@
 #include "tools/bulk_inflate.h"
 #include "tools/commands.h"
 #include "tools/deflaters.h"
+#include "tools/spelling.h"
 
 namespace {
 
@@ -21,7 +24,76 @@ std::string VersionText() {
 
 void AddQuiet(CLI::App& command, bool& quiet) {
   command.add_flag("-q,--quiet", quiet, "No progress bar and no informational messages (errors still show)");
+  // Answered before parsing (see Run), so it works whatever else is given.
+  command.add_flag("--version")->description("Show pak's version and the libraries it uses, and exit");
   command.footer(kExitCodeHelp);
+}
+
+// "--version" anywhere before "--" answers at once, as every command offers it.
+bool AsksForVersion(int argc, char** argv) {
+  for (int i = 1; i < argc; ++i) {
+    const std::string argument = argv[i];
+    if (argument == "--") return false;
+    if (argument == "--version") return true;
+  }
+  return false;
+}
+
+// The names an option can be given by, as typed.
+std::vector<std::string> OptionSpellings(const CLI::App& command) {
+  std::vector<std::string> spellings = {"--help"};
+  if (command.get_parent() == nullptr) spellings.push_back("--version");
+  for (const CLI::Option* option : command.get_options()) {
+    for (const std::string& name : option->get_lnames()) spellings.push_back("--" + name);
+    for (const std::string& name : option->get_snames()) spellings.push_back("-" + name);
+  }
+  return spellings;
+}
+
+// "; did you mean 'list'?", or where to look when nothing is near.
+std::string DidYouMean(const std::string& word, const std::vector<std::string>& candidates,
+                       const std::string& command) {
+  const std::optional<std::string> nearest = NearestSpelling(word, candidates);
+  return nearest ? "; did you mean '" + *nearest + "'?" : "; run '" + command + " --help'";
+}
+
+// The one line for a command line that does not parse: an unknown command or
+// option with the nearest spelling, else CLI11's own words.
+std::string ParseFailure(const CLI::App& app, const CLI::ParseError& error, int argc, char** argv) {
+  const auto chosen = app.get_subcommands();
+  const CLI::App& command = chosen.empty() ? app : *chosen.front();
+  const std::string name = chosen.empty() ? "pak" : "pak " + command.get_name();
+  if (chosen.empty()) {
+    std::vector<std::string> commands;
+    for (const CLI::App* sub : app.get_subcommands([](const CLI::App*) { return true; })) {
+      commands.push_back(sub->get_name());
+    }
+    for (int i = 1; i < argc; ++i) {
+      const std::string argument = argv[i];
+      if (argument.empty() || argument[0] != '-') {
+        // A known command that was never reached: an option before it failed.
+        if (std::find(commands.begin(), commands.end(), argument) != commands.end()) break;
+        return "unknown command '" + argument + "'" + DidYouMean(argument, commands, "pak");
+      }
+    }
+  }
+  // Options before the command are the program's; after it, the command's.
+  for (const CLI::App* level : {&app, &command}) {
+    const std::string levelName = level == &app ? "pak" : name;
+    const std::vector<std::string> spellings = OptionSpellings(*level);
+    for (const std::string& argument : level->remaining()) {
+      if (argument.size() < 2 || argument[0] != '-') continue;
+      const std::string option = argument.substr(0, argument.find('='));
+      if (level != &command) {
+        const std::vector<std::string> commandSpellings = OptionSpellings(command);
+        if (std::find(commandSpellings.begin(), commandSpellings.end(), option) != commandSpellings.end()) {
+          return "the option '" + option + "' goes after the command: " + name + " " + option + " ...";
+        }
+      }
+      return "unknown option '" + option + "' for '" + levelName + "'" + DidYouMean(option, spellings, levelName);
+    }
+  }
+  return std::string(error.what()) + "; run '" + name + " --help'";
 }
 
 void AddJobs(CLI::App& command, unsigned& jobs) {
@@ -70,7 +142,15 @@ int Run(int argc, char** argv) {
   extractCommand->add_option("-o,--output", extract.directory, "Directory to write into (default: the current one)");
   extractCommand->add_flag("--overwrite", extract.overwrite, "Replace files that exist");
   extractCommand->add_option("--manifest", extract.manifest, "Write the manifest to FILE");
-  extractCommand->add_flag("--no-manifest", extract.noManifest, "Write no manifest");
+  CLI::Option* noManifestOption = extractCommand->add_flag("--no-manifest", extract.noManifest, "Write no manifest");
+  extractCommand
+      ->add_flag("-O,--to-stdout", extract.toStdout,
+                 "Write the entry named by the one PATTERN (its whole name, letter case aside, as the game "
+                 "compares names; the first such entry) to stdout")
+      ->excludes(noManifestOption)
+      ->excludes(extractCommand->get_option("--output"))
+      ->excludes(extractCommand->get_option("--manifest"))
+      ->excludes(extractCommand->get_option("--overwrite"));
   AddJobs(*extractCommand, extract.jobs);
   AddQuiet(*extractCommand, quiet);
   extractCommand->callback([&] { result = RunExtract(extract, Console(quiet)); });
@@ -178,11 +258,24 @@ int Run(int argc, char** argv) {
   AddQuiet(*filesCommand, quiet);
   filesCommand->callback([&] { result = RunFiles(files, Console(quiet)); });
 
+  if (AsksForVersion(argc, argv)) {
+    WriteText(stdout, VersionText() + "\n");
+    return kExitOk;
+  }
   try {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& error) {
-    const int code = app.exit(error);
-    return code == 0 ? kExitOk : kExitUnusable;
+    if (error.get_exit_code() == 0) {
+      // --help: CLI11 words it, the tool's writer writes it.
+      std::ostringstream out;
+      std::ostringstream err;
+      app.exit(error, out, err);
+      WriteText(stdout, out.str());
+      WriteText(stderr, err.str());
+      return kExitOk;
+    }
+    Console(false).Error(ParseFailure(app, error, argc, argv));
+    return kExitUnusable;
   } catch (const std::exception& error) {
     Console(false).Error(error.what());
     return kExitUnusable;

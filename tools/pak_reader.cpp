@@ -8,6 +8,7 @@
 #include "errors/oc_exception.h"
 #include "platform/platform.h"
 #include "tools/bulk_inflate.h"
+#include "tools/console.h"
 #include "tools/pak_names.h"
 
 namespace paktool {
@@ -33,10 +34,10 @@ PakFile::PakFile(const PakImage& image) : path_(image.name) {
 
 void PakFile::Open(const std::string& ansiPath) {
   const platform::DWORD attributes = platform::GetFileAttributesA(ansiPath.c_str());
-  if (attributes == platform::INVALID_FILE_ATTRIBUTES) throw PakError("no such file");
+  if (attributes == platform::INVALID_FILE_ATTRIBUTES) throw PakError(FileError("cannot open file", path_), true);
   if ((attributes & platform::FILE_ATTRIBUTE_DIRECTORY) != 0) throw PakError("a directory, not a pak");
   if (archive_.Open(ansiPath.c_str(), OCArchive::ModeRead | OCArchive::FlagDiskOnly) == 0) {
-    throw PakError("cannot open the file");
+    throw PakError(FileError("cannot open file", path_), true);
   }
   ReadHeader();
 }
@@ -100,6 +101,14 @@ void PakFile::ReadEntry(const PakRecord& record, const std::function<void(const 
   } else {
     ReadStored(record, sink);
   }
+}
+
+std::string PakFile::StoredStream(const PakRecord& record) {
+  const std::string extent = CheckExtent(record);
+  if (!extent.empty()) throw EntryError(extent);
+  std::string stream;
+  if (!reader_->ReadStoredStream(record.entry, stream)) throw EntryError("the file cannot be read inside its data");
+  return stream;
 }
 
 void PakFile::ReadStored(const PakRecord& record, const std::function<void(const std::uint8_t*, std::size_t)>& sink) {

@@ -18,7 +18,14 @@ namespace paktool {
 // The pak cannot be read at all (missing, unreadable, no usable header).
 class PakError : public std::runtime_error {
  public:
-  using std::runtime_error::runtime_error;
+  // namesFile: the message names the file itself ("cannot open file X: ...").
+  explicit PakError(const std::string& message, bool namesFile = false)
+      : std::runtime_error(message), namesFile_(namesFile) {}
+  // The line that reports it for the pak at path.
+  std::string For(const std::string& path) const { return namesFile_ ? what() : path + ": " + what(); }
+
+ private:
+  bool namesFile_;
 };
 
 // One entry's data cannot be delivered; the message says why.
@@ -82,6 +89,10 @@ class PakFile {
   // EntryError.
   void ReadEntry(const PakRecord& record, const std::function<void(const std::uint8_t*, std::size_t)>& sink,
                  std::string* storedStream = nullptr);
+
+  // A packed entry's zlib stream exactly as stored, neither inflated nor
+  // checked further. Throws EntryError.
+  std::string StoredStream(const PakRecord& record);
 
   // Packed entries are inflated by the game's own inflater alone, so a
   // verdict on a crafted stream is exactly the game's (slower).

@@ -30,7 +30,7 @@ bool OpenAsGame(OCArchive& archive, const ResolveOptions& options, const Console
   std::error_code error;
   std::filesystem::current_path(Utf8Path(options.directory), error);
   if (error) {
-    console.Error("cannot use the directory " + options.directory + ": " + error.message());
+    console.Error(FileError("cannot use directory", options.directory, error.message()));
     return false;
   }
   bool ok = false;
@@ -184,7 +184,10 @@ void PrintLocateJson(const FolderView& view, const Resolution& resolution, const
 int RunCat(const ResolveOptions& options, const Console& console) {
   OCArchive archive;
   std::string request;
-  if (!OpenAsGame(archive, options, console, request)) return kExitSomeFailed;
+  bool searched = false;
+  // Only a name the search did not find is "not found"; a folder or a name
+  // that cannot be used is a usage error.
+  if (!OpenAsGame(archive, options, console, request, &searched)) return searched ? kExitSomeFailed : kExitUnusable;
   platform::SetBinaryMode(stdout);
   std::vector<std::uint8_t> buffer(64 * 1024);
   // Reads of a stored entry are not clipped at its end, so the size is; the
@@ -207,7 +210,7 @@ int RunLocate(const ResolveOptions& options, const Console& console) {
   std::string request;
   bool searched = false;
   const bool opened = OpenAsGame(archive, options, console, request, &searched);
-  if (!searched) return kExitSomeFailed;
+  if (!searched) return kExitUnusable;
   char directory[512] = {};
   platform::GetCurrentDirectoryA(sizeof directory, directory);
   std::optional<FolderView> view;

@@ -27,7 +27,7 @@ int RunServe(const ServeOptions& options, const Console& console) {
   std::error_code error;
   std::filesystem::current_path(Utf8Path(options.directory), error);
   if (error) {
-    console.Error("cannot use the directory " + options.directory + ": " + error.message());
+    console.Error(FileError("cannot use directory", options.directory, error.message()));
     return kExitUnusable;
   }
   const std::string token = NewToken();

@@ -1,5 +1,7 @@
 // The thread's last error, and how errno values map onto Windows codes.
 #include <cerrno>
+#include <cstring>
+#include <string>
 
 #include "platform/platform.h"
 #include "platform/posix/posix_support.h"
@@ -14,6 +16,14 @@ thread_local DWORD lastError = ERROR_SUCCESS;
 DWORD GetLastError() { return lastError; }
 
 void SetLastError(DWORD error) { lastError = error; }
+
+std::string LastErrorText() {
+  const int error = errno;
+  // strerror_r's GNU form may answer with a static text instead of the buffer.
+  char buffer[256] = {};
+  const char* text = strerror_r(error, buffer, sizeof buffer);
+  return text != nullptr && *text != '\0' ? std::string(text) : "error " + std::to_string(error);
+}
 
 namespace posix {
 

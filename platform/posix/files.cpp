@@ -234,6 +234,7 @@ std::FILE* OpenFile(const char* path, const char* mode) {
   if (fstat(fileno(file), &status) == 0 && S_ISDIR(status.st_mode)) {
     std::fclose(file);
     SetLastError(ERROR_ACCESS_DENIED);
+    errno = EISDIR;
     return nullptr;
   }
   return file;

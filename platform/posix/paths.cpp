@@ -136,6 +136,8 @@ void SetLastErrorForPath(int error, const std::string& systemPath) {
     struct stat info {};
     const bool folderThere = stat(folder.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
     SetLastError(folderThere ? ERROR_FILE_NOT_FOUND : ERROR_PATH_NOT_FOUND);
+    // The look at the folder must not change the reason LastErrorText gives.
+    errno = error;
     return;
   }
   SetLastErrorFromErrno(error);

@@ -2,6 +2,7 @@
 // overwritten by surprise, patterns match as the game compares names.
 #include <algorithm>
 #include <nlohmann/json.hpp>
+#include <tuple>
 
 #include "tests/tools/pak_tool_harness.h"
 
@@ -55,6 +56,89 @@ TEST_F(ExtractTest, ExistingFilesAreKeptUnlessOverwriteIsGiven) {
 
   EXPECT_EQ(Pak({"extract", PathText("a.pak"), "-o", PathText("out"), "--overwrite"}).code, 0);
   EXPECT_EQ(ReadFile(Path("out/one.txt")), "data of one.txt");
+}
+
+TEST_F(ExtractTest, KeptFilesAreSummedUpInOneLine) {
+  std::vector<std::string> names;
+  for (int i = 0; i < 34; ++i) names.push_back("f" + std::to_string(100 + i) + ".txt");
+  WritePak("a.pak", names);
+  ASSERT_EQ(Pak({"extract", PathText("a.pak"), "-o", PathText("out"), "--no-manifest"}).code, 0);
+  const paktest::RunResult again = Pak({"extract", PathText("a.pak"), "-o", PathText("out"), "--no-manifest"});
+  EXPECT_EQ(again.code, 1);
+  const std::string first = again.err.substr(0, again.err.find('\n'));
+  EXPECT_EQ(first,
+            "pak: 34 files kept, as they exist: 'f100.txt', 'f101.txt', 'f102.txt' and 31 more; use --overwrite to "
+            "replace them");
+  EXPECT_EQ(std::count(again.err.begin(), again.err.end(), '\n'), 2) << again.err;  // and the count extracted
+}
+
+// A rerun without --overwrite keeps the manifest; one written while files
+// are kept still records their packed streams, so the rebuild is exact.
+TEST_F(ExtractTest, TheManifestIsKeptAndNeverLosesTheStreamsOfKeptFiles) {
+  WritePak("a.pak", {"script\\one.txt", "script\\three.txt", "cg\\two.bmp"});
+  ASSERT_EQ(Pak({"extract", PathText("a.pak"), "-o", PathText("out")}).code, 0);
+  const std::string manifest = ReadFile(Path("out/.pak-manifest.json"));
+  oc_test::WriteFile(Path("out/.pak-manifest.json"), "{}");
+
+  const paktest::RunResult kept = Pak({"extract", PathText("a.pak"), "-o", PathText("out")});
+  EXPECT_EQ(kept.code, 1);
+  EXPECT_NE(kept.err.find(".pak-manifest.json exists and was kept; use --overwrite to replace it"), std::string::npos)
+      << kept.err;
+  EXPECT_EQ(ReadFile(Path("out/.pak-manifest.json")), "{}");
+
+  std::filesystem::remove(Path("out/.pak-manifest.json"));
+  const paktest::RunResult rewritten = Pak({"extract", PathText("a.pak"), "-o", PathText("out")});
+  EXPECT_EQ(rewritten.code, 1);  // the files are kept
+  EXPECT_EQ(ReadFile(Path("out/.pak-manifest.json")), manifest);
+  EXPECT_EQ(rewritten.err.find("byte for byte"), std::string::npos) << rewritten.err;
+
+  ASSERT_EQ(Pak({"create", PathText("again.pak"), "--manifest", PathText("out/.pak-manifest.json")}).code, 0);
+  EXPECT_EQ(ReadFile(Path("again.pak")), ReadFile(Path("a.pak")));
+}
+
+// Every version this tool makes comes back without the note that the
+// manifest cannot rebuild the pak byte for byte.
+TEST_F(ExtractTest, NoLayoutNoteForPaksThisToolMade) {
+  oc_test::WriteFile(Path("src/script/a.txt"), paktest::Text(3000));
+  oc_test::WriteFile(Path("src/b.bin"), "tiny");
+  for (const char* version : {"0", "1", "2", "3", "4"}) {
+    const std::string pak = std::string("v") + version + ".pak";
+    ASSERT_EQ(Pak({"create", PathText(pak), "--format", version, "-C", PathText("src"), "script", "b.bin", "-q"}).code,
+              0);
+    const paktest::RunResult run = Pak({"extract", PathText(pak), "-o", PathText(std::string("out") + version)});
+    EXPECT_EQ(run.code, 0) << version << run.err;
+    EXPECT_EQ(run.err.find("byte for byte"), std::string::npos) << version << "\n" << run.err;
+  }
+}
+
+TEST_F(ExtractTest, ToStdoutWritesTheFirstEntryOfThatNameAsBytes) {
+  PakContents contents;
+  contents.version = 3;
+  contents.keyText = "key";
+  std::string binary;
+  for (int i = 0; i < 4096; ++i) binary += static_cast<char>(i * 7);
+  binary += "\r\n\n\x1a";
+  for (const auto& [name, data, packed] :
+       {std::tuple<std::string, std::string, bool>{"script\\a.txt.old", "old", false},
+        {"Script\\A.TXT", binary, true},
+        {"script\\a.txt", "second", false}}) {
+    PakEntryContents entry;
+    entry.name = name;
+    entry.data.assign(data.begin(), data.end());
+    entry.packed = packed;
+    contents.entries.push_back(entry);
+  }
+  oc_test::WriteFile(Path("a.pak"), BuildPak(contents));
+  for (const char* request : {"script/a.txt", "SCRIPT\\a.TXT"}) {
+    const paktest::RunResult run = Pak({"extract", PathText("a.pak"), request, "-O"});
+    EXPECT_EQ(run.code, 0) << request << run.err;
+    EXPECT_EQ(run.out, binary) << request;  // not the prefix match, not the later one
+    EXPECT_EQ(run.err, "") << request;
+  }
+  // "-" is no file name here: nothing is created under it.
+  EXPECT_EQ(Pak({"extract", PathText("a.pak"), "-o", "-", "script/a.txt", "-O"}).code, 2);
+  EXPECT_FALSE(std::filesystem::exists(Path("-")));
+  EXPECT_FALSE(std::filesystem::exists("-"));
 }
 
 TEST_F(ExtractTest, PatternsSelectEntriesAsTheGameComparesNames) {

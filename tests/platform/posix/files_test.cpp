@@ -4,8 +4,11 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
+#include <functional>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "platform/platform.h"
@@ -147,6 +150,29 @@ TEST_F(Files, FailedSearchesSayWhy) {
   EXPECT_EQ(platform::GetLastError(), platform::ERROR_PATH_NOT_FOUND);
   EXPECT_EQ(platform::FindFirstFileA("*.nothing", &data), platform::INVALID_FIND_HANDLE);
   EXPECT_EQ(platform::GetLastError(), platform::ERROR_FILE_NOT_FOUND);
+}
+
+// The reason the tools show is the failing call's errno, not whatever the
+// stand-in looked at afterwards.
+TEST_F(Files, FailedCallsLeaveTheirReasonForLastErrorText) {
+  ASSERT_TRUE(platform::CreateDirectoryA("dir"));
+  Touch("dir\\file.bin");
+  struct Case {
+    std::function<bool()> fails;
+    int error;
+  };
+  const Case cases[] = {
+      {[] { return platform::GetFileAttributesA("dir\\missing") == platform::INVALID_FILE_ATTRIBUTES; }, ENOENT},
+      {[] { return platform::GetFileAttributesA("nodir\\missing") == platform::INVALID_FILE_ATTRIBUTES; }, ENOENT},
+      {[] { return platform::OpenFile("dir\\missing", "rb") == nullptr; }, ENOENT},
+      {[] { return platform::OpenFile("dir\\file.bin\\x", "rb") == nullptr; }, ENOTDIR},
+      {[] { return platform::OpenFile("dir", "rb") == nullptr; }, EISDIR},
+  };
+  for (const Case& c : cases) {
+    errno = 0;
+    ASSERT_TRUE(c.fails());
+    EXPECT_EQ(platform::LastErrorText(), std::generic_category().message(c.error)) << c.error;
+  }
 }
 
 TEST_F(Files, CurrentDirectoryComesBackWithBackslashesAndIsUsable) {
