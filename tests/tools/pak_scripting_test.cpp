@@ -250,7 +250,11 @@ TEST_F(VerifyJsonTest, EachPakHasItsProblemsAndVerdict) {
   ASSERT_EQ(paks[1].at("problems").size(), 1u) << paks[1];
   EXPECT_NE(paks[1]["problems"][0].get<std::string>().find("entry 'script\\a.txt'"), std::string::npos);
   EXPECT_EQ(paks[2].at("ok"), false);
-  EXPECT_EQ(paks[2].at("problems"), nlohmann::json::array({"no such file"}));
+  ASSERT_EQ(paks[2].at("problems").size(), 1u) << paks[2];
+  // The file and the system's reason.
+  const std::string missing = paks[2]["problems"][0].get<std::string>();
+  EXPECT_EQ(missing.rfind("cannot open file ", 0), 0u) << missing;
+  EXPECT_NE(missing.find("missing.pak: "), std::string::npos) << missing;
   EXPECT_FALSE(paks[2].contains("version"));
 
   const RunResult clean = Pak({"verify", PathText("clean.pak"), "--json"});
