@@ -237,4 +237,21 @@ TEST(TextFormat, WindowsSizePrefixes) {
   EXPECT_EQ(format("\x95\x5c%hS\x95\x5c", "\x95\x5c"), "\x95\x5c\x95\x5c\x95\x5c");  // a trail 0x5C stays text
 }
 
+// Wide text is written in code page 932, its width and precision counted in
+// characters, not bytes (glibc alone failed on anything beyond ASCII).
+TEST(TextFormat, WideJapaneseArgumentsAreWrittenInCodePage932) {
+  const auto format = [](const char* pattern, auto... arguments) {
+    TextString s;
+    s.Format(pattern, arguments...);
+    return std::string(s.data != nullptr ? s.data : "");
+  };
+  const wchar_t* none = nullptr;
+  EXPECT_EQ(format("%ls|%S|%wS|%hs", L"日本語", L"表示", L"ｶﾀｶﾅ", "製品"), "日本語|表示|ｶﾀｶﾅ|製品");
+  EXPECT_EQ(format("[%5ls][%-4S][%05ws]", L"表示", L"ｱｲ", L"表"), "[   表示][ｱｲ  ][0000表]");
+  EXPECT_EQ(format("[%.2ls][%*.*ls][%-*ls]", L"日本語", 4, 1, L"日本語", -3, L"ソ"), "[日本][   日][ソ  ]");
+  EXPECT_EQ(format("%lc%C%wc%lC|%c", L'表', L'ｱ', L'①', L'\\', 0xB1), "表ｱ①\\|ｱ");
+  EXPECT_EQ(format("[%3lc]", L'表'), "[  表]");
+  EXPECT_EQ(format("%ls|%.3ls|%.2s", none, none, static_cast<const char*>(nullptr)), "(null)|(nu|(n");
+}
+
 }  // namespace
