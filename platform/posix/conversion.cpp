@@ -1,5 +1,4 @@
-// Conversions between code page 932 and UTF-8 (and from wide text) through
-// iconv.
+// Conversions between code page 932 and UTF-8 through iconv.
 #include <iconv.h>
 
 #include <cerrno>
@@ -99,23 +98,4 @@ std::string Utf8ToAnsi(const std::string& utf8, bool* ok) {
   return Convert(converter, utf8, ok, Utf8CharBytes);
 }
 
-namespace posix {
-
-std::size_t WideCharToAnsi(wchar_t wide, char (&bytes)[2]) {
-  thread_local const Converter converter(kAnsiName, "WCHAR_T");
-  if (converter.Valid()) {
-    iconv(converter.Get(), nullptr, nullptr, nullptr, nullptr);
-    char* in = reinterpret_cast<char*>(&wide);
-    std::size_t inLeft = sizeof wide;
-    char* out = bytes;
-    std::size_t outLeft = sizeof bytes;
-    if (iconv(converter.Get(), &in, &inLeft, &out, &outLeft) != static_cast<std::size_t>(-1)) {
-      return sizeof bytes - outLeft;
-    }
-  }
-  bytes[0] = '?';
-  return 1;
-}
-
-}  // namespace posix
 }  // namespace platform

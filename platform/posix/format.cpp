@@ -1,9 +1,8 @@
 // Formatted output as Windows' runtime formats, one conversion at a time:
 // each argument is taken with the size Windows' prefix gives it (h narrows,
-// l and w widen, %S and %C alone are wide, I64, I32 and I size integers) and
-// handed to glibc's formatter alone. Wide text is converted to code page 932
-// here, as Windows converts it: glibc would convert it with the C locale and
-// fail on anything beyond ASCII.
+// l and w widen, %S and %C alone are wide, I64, I32 and I size integers);
+// numbers go to glibc's formatter alone, text is written here as Windows
+// writes it (its padding, its "(null)", its C-locale wide characters).
 #include <algorithm>
 #include <climits>
 #include <cstdint>
@@ -11,7 +10,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <cwchar>
-#include <string_view>
 
 #include "platform/platform.h"
 #include "platform/posix/posix_support.h"
@@ -138,29 +136,65 @@ class Output {
   std::size_t total_ = 0;
 };
 
-// Characters of wide text as Windows counts them for width and precision:
-// UTF-16 units.
-std::size_t Units(wchar_t c) { return static_cast<std::uint32_t>(c) > 0xFFFF ? 2 : 1; }
+// Width padding before (right-aligned) or after text of length characters:
+// Windows' runtime pads text with "0" under the "0" flag, glibc with blanks.
+void PadBefore(Output& out, const Conversion& c, std::size_t length) {
+  if (!c.left && c.width > 0 && static_cast<std::size_t>(c.width) > length) {
+    out.Fill(c.zero ? '0' : ' ', static_cast<std::size_t>(c.width) - length);
+  }
+}
+void PadAfter(Output& out, const Conversion& c, std::size_t length) {
+  if (c.left && c.width > 0 && static_cast<std::size_t>(c.width) > length) {
+    out.Fill(' ', static_cast<std::size_t>(c.width) - length);
+  }
+}
 
-// Wide text as Windows' runtime writes it: at most precision characters
-// (negative: all), converted to code page 932, raised to width with the
-// padding counted in characters, not bytes.
-void PutWide(Output& out, std::wstring_view text, const Conversion& c) {
-  std::size_t units = 0;
-  std::size_t take = 0;
-  while (take < text.size() &&
-         (c.precision < 0 || units + Units(text[take]) <= static_cast<std::size_t>(c.precision))) {
-    units += Units(text[take]);
-    ++take;
+// Narrow text: at most precision bytes (negative: all).
+void PutNarrow(Output& out, const char* text, const Conversion& c) {
+  const std::size_t length = c.precision < 0 ? std::strlen(text) : strnlen(text, static_cast<std::size_t>(c.precision));
+  PadBefore(out, c, length);
+  out.Put(text, length);
+  PadAfter(out, c, length);
+}
+
+// Windows' runtime writes wide text with wctomb of its locale, which for a
+// program that never calls setlocale is "C": a character up to U+00FF is
+// the byte of that value, any other has no narrow form.
+bool HasNarrowForm(wchar_t c) { return static_cast<std::uint32_t>(c) <= 0xFF; }
+
+// Wide text: at most precision characters (negative: all). False when one of
+// them has no narrow form: Windows' runtime then fails the whole call.
+bool PutWide(Output& out, const wchar_t* text, const Conversion& c) {
+  std::size_t length = 0;
+  while (text[length] != L'\0' && (c.precision < 0 || length < static_cast<std::size_t>(c.precision))) {
+    if (!HasNarrowForm(text[length])) return false;
+    ++length;
   }
-  const std::size_t padding =
-      c.width > 0 && static_cast<std::size_t>(c.width) > units ? static_cast<std::size_t>(c.width) - units : 0;
-  if (!c.left) out.Fill(c.zero ? '0' : ' ', padding);
-  for (std::size_t i = 0; i < take; ++i) {
-    char bytes[2];
-    out.Put(bytes, posix::WideCharToAnsi(text[i], bytes));
+  PadBefore(out, c, length);
+  for (std::size_t i = 0; i < length; ++i) {
+    const char byte = static_cast<char>(text[i]);
+    out.Put(&byte, 1);
   }
-  if (c.left) out.Fill(' ', padding);
+  PadAfter(out, c, length);
+  return true;
+}
+
+// One character; a wide one without a narrow form writes nothing, padding
+// included, and the call goes on (Windows' runtime does the same).
+void PutCharacter(Output& out, std::uint32_t character, bool wide, const Conversion& c) {
+  if (wide && character > 0xFF) return;
+  const char byte = static_cast<char>(character);
+  PadBefore(out, c, 1);
+  out.Put(&byte, 1);
+  PadAfter(out, c, 1);
+}
+
+// Windows' runtime fills an integer with zeros to its width under the "0"
+// flag even when a precision is given, where glibc drops the flag: the same
+// digits come from glibc as a precision of the width less the sign or "0x".
+void ZeroFillAsWindows(Conversion& c, std::size_t prefix) {
+  if (!c.zero || c.left || c.precision < 0 || c.width <= 0) return;
+  c.precision = std::max(c.precision, c.width - static_cast<long>(prefix));
 }
 
 // The conversion for glibc: its flags, width and precision as numbers, then
@@ -224,6 +258,7 @@ bool FormatOne(Output& out, Conversion& c, std::va_list& arguments) {
           value = va_arg(arguments, int);
           break;
       }
+      ZeroFillAsWindows(c, value < 0 || c.plus || c.space ? 1 : 0);
       Spec(c, "ll", c.letter, spec);
       return out.Print(spec, value);
     }
@@ -257,6 +292,7 @@ bool FormatOne(Output& out, Conversion& c, std::va_list& arguments) {
           value = va_arg(arguments, unsigned);
           break;
       }
+      ZeroFillAsWindows(c, c.alternate && value != 0 && (c.letter == 'x' || c.letter == 'X') ? 2 : 0);
       Spec(c, "ll", c.letter, spec);
       return out.Print(spec, value);
     }
@@ -278,26 +314,19 @@ bool FormatOne(Output& out, Conversion& c, std::va_list& arguments) {
       Spec(c, "", 'p', spec);
       return out.Print(spec, va_arg(arguments, void*));
     case 'c':
-    case 'C': {
-      if (IsWide(c)) {
-        const auto character = static_cast<wchar_t>(va_arg(arguments, std::wint_t));
-        PutWide(out, std::wstring_view(&character, 1), c);
-        return true;
-      }
-      Spec(c, "", 'c', spec);
-      return out.Print(spec, va_arg(arguments, int));
-    }
+    case 'C':
+      // A wide character comes promoted to wint_t, a narrow one to int.
+      PutCharacter(out, va_arg(arguments, unsigned), IsWide(c), c);
+      return true;
     case 's':
     case 'S': {
       if (IsWide(c)) {
         const wchar_t* wide = va_arg(arguments, const wchar_t*);
-        PutWide(out, wide != nullptr ? std::wstring_view(wide) : std::wstring_view(L"(null)"), c);
-        return true;
+        return PutWide(out, wide != nullptr ? wide : L"(null)", c);
       }
-      // glibc writes nothing for a null text cut short; Windows cuts "(null)".
       const char* text = va_arg(arguments, const char*);
-      Spec(c, "", 's', spec);
-      return out.Print(spec, text != nullptr ? text : "(null)");
+      PutNarrow(out, text != nullptr ? text : "(null)", c);
+      return true;
     }
     case 'n': {
       void* target = va_arg(arguments, void*);

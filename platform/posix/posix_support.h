@@ -36,10 +36,6 @@ std::optional<std::string> ToSystemPath(const char* path);
 void SetLastErrorForPath(int error, const std::string& systemPath);
 // A file-system name (UTF-8) in code page 932; "?" stands for what 932 lacks.
 std::string FromSystemName(const std::string& name);
-// One wide character (UTF-32 here) as code page 932 bytes, as Windows'
-// runtime writes a wide argument: the count put in bytes; "?" stands for
-// what 932 lacks. Allocates nothing.
-std::size_t WideCharToAnsi(wchar_t wide, char (&bytes)[2]);
 
 // A file descriptor closed when its owner goes.
 class FileDescriptor {

@@ -11,7 +11,8 @@
 //   platform_answers files                  GetFileAttributesA, FindFirstFileA
 //                                           and OpenFile on a tree it makes there
 //   platform_answers format SEED COUNT      FormatText with Windows' size
-//                                           prefixes, wide Japanese arguments
+//                                           prefixes, text arguments (wide
+//                                           Japanese and Latin-1 among them)
 //
 // Cases come from a small generator seeded with SEED, so both builds put the
 // same cases and a failure can be repeated.
@@ -338,9 +339,9 @@ void AnswerWith(const std::string& format, bool widthStar, int width, bool preci
   }
 }
 
-const wchar_t* const kWideTexts[] = {L"",     L"abc",  L"日本語", L"表示ソフト", L"ｶﾀｶﾅ",
-                                     L"a表b", L"①Ⅰ㍉", L"ゔ～−",  nullptr};
-const wchar_t kWideCharacters[] = {L'a', L'表', L'ｱ', L'①', L'ソ', L'\\'};
+const wchar_t* const kWideTexts[] = {L"",     L"abc",   L"日本語", L"表示ソフト", L"ｶﾀｶﾅ",        L"a表b",
+                                     L"①Ⅰ㍉", L"ゔ～−", nullptr,   L"caf\u00e9",  L"\u00ff\u0100"};
+const wchar_t kWideCharacters[] = {L'a', L'表', L'ｱ', L'①', L'ソ', L'\\', L'\u00e9', L'\u0100', L'\u0080'};
 const char* const kNarrowTexts[] = {"", "abc", "日本語", "表示", "ｶﾅ", nullptr};
 const int kNarrowCharacters[] = {'a', 'Z', 0xB1, '\\'};
 const long long kIntegers[] = {0, 1, -1, 42, -123456, 70000, 2147483647, -2147483647 - 1};
@@ -389,6 +390,8 @@ int Formats(std::uint64_t seed, long count) {
         AnswerWith(format, widthStar, width, precisionStar, precision, Pick(random, kWideTexts));
         break;
       case 2: {
+        // Nothing after it: a wide character without a narrow form writes
+        // nothing on Windows, where Wine writes its padding uncounted.
         format += Pick(random, kWideChars);
         const wchar_t c = kWideCharacters[random.Below(sizeof kWideCharacters / sizeof kWideCharacters[0])];
         AnswerWith(format, widthStar, width, precisionStar, precision, static_cast<std::wint_t>(c));
@@ -424,8 +427,11 @@ int Formats(std::uint64_t seed, long count) {
           format += Pick(random, kSize);
           AnswerWith(format, widthStar, width, precisionStar, precision, static_cast<std::ptrdiff_t>(value));
         } else {
-          format += Pick(random, kLong);
-          AnswerWith(format, widthStar, width, precisionStar, precision, static_cast<long>(value));
+          const char* letters = Pick(random, kLong);
+          format += letters;
+          // A negative long is 32 bits of ones on Windows, 64 here.
+          const long long shown = letters[1] != 'd' && value < 0 ? -(value + 1) : value;
+          AnswerWith(format, widthStar, width, precisionStar, precision, static_cast<long>(shown));
         }
         break;
       }
