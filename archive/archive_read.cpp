@@ -90,8 +90,9 @@ void OCArchive::Seek(std::int32_t offset) {
 }
 
 std::uint32_t OCArchive::Size() {
-  if (inPak != 0) return entry->size;
-  if (inMemory != 0) return memorySize;
+  // In memory the size is the entry's, as the index gives it; reads still
+  // stop at the block's end, so a size that disagrees reads no further.
+  if (inPak != 0 || inMemory != 0) return entry->size;
   if (!file) return 0;
   std::FILE* stream = file.get();
   const long current = std::ftell(stream);
@@ -115,17 +116,6 @@ std::uint64_t OCArchive::BytesLeft() {
   std::fseek(stream, current, SEEK_SET);
   if (current < 0 || end < current) return 0;
   return static_cast<std::uint64_t>(end - current);
-}
-
-void OCArchive::SkipToEnd() {
-  if (inMemory != 0) {
-    position = memorySize;
-    memoryCursor = memoryBase + memorySize;
-    return;
-  }
-  if (!file) return;
-  position += static_cast<std::int64_t>(BytesLeft());
-  std::fseek(file.get(), 0, SEEK_END);
 }
 
 void OCArchive::OpenMemory(const void* block, std::uint32_t size) {
@@ -245,11 +235,9 @@ bool OCArchive::ReadLengthPrefixed(TextString& text) {
   if (got != sizeof raw) return false;
   if (count == 0) return true;
   // The count is checked against the bytes really there before anything is
-  // allocated for it.
-  if (count > TextString::kLargestText || count > BytesLeft()) {
-    SkipToEnd();
-    return false;
-  }
+  // allocated for it; a count that cannot be read leaves the archive just
+  // after it, as a string that cannot be reserved does.
+  if (count > TextString::kLargestText || count > BytesLeft()) return false;
   text.Reserve(static_cast<std::int32_t>(count));
   TerminateText(text, Read(count, text.data));
   return true;

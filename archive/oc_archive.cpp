@@ -45,11 +45,12 @@ OCArchive::~OCArchive() {
 }
 
 std::int32_t OCArchive::Open(const char* path, std::int32_t flags) {
-  Close();
-  // A copy: the pak search re-enters Open and replaces this archive's
-  // strings, which a caller may have passed in.
+  // A copy, taken before Close frees requestName: a caller may pass any of
+  // this archive's own strings, and the pak search re-enters Open and
+  // replaces them.
   TextString callerPath;
   callerPath.Assign(path != nullptr ? path : "");
+  Close();
   const std::int32_t mode = flags & 3;
   const bool writing = mode == ModeWrite || mode == ModeAppend;
   const char* modeText = mode == ModeWrite ? "w+b" : mode == ModeAppend ? "a+b" : "rb";

@@ -51,7 +51,8 @@ class OCArchive {
   std::uint32_t Read(std::uint32_t count, void* buffer);
   // offset from the start of the file or entry.
   void Seek(std::int32_t offset);
-  // Size of the file or entry (the inflated size of a packed entry).
+  // Size of the file or entry (the inflated size of a packed entry); in
+  // memory mode entry->size, whatever the block holds.
   std::uint32_t Size();
   // Inflates the zlib stream of packedLength bytes at the current position
   // into block (capacity bytes); the count inflated. Throws OCErrorException
@@ -63,7 +64,8 @@ class OCArchive {
   void ReadWhole(TextString& text);
   // A counted string (u32 length, then the bytes) into text. Returns false,
   // leaving text without storage, when the length or the bytes it counts are
-  // not all there; the archive then stands at its end.
+  // not all there; the archive then stands just after the length (or at the
+  // end, when the length itself was cut).
   bool ReadLengthPrefixed(TextString& text);
   // Bytes from the current position to the end of the file or block (0 when
   // nothing is open or the end is unknown).
@@ -131,7 +133,6 @@ class OCArchive {
   void BufferStream();
   void OpenOnDisk(const char* path, const char* mode);
   void SearchPaks(const char* name, std::int32_t flags);
-  void SkipToEnd();
   // Deciphers count bytes just read from a stored entry at position.
   void DecipherStored(void* buffer, std::uint32_t count);
 };

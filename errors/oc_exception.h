@@ -3,6 +3,7 @@
 
 #include <cstdint>
 
+#include "platform/platform.h"
 #include "text/text_string.h"
 
 // Root of the system's exceptions. code: the thread's last platform error when
@@ -29,5 +30,6 @@ class OCErrorException : public OCException {
   TextString message;
 };
 
-// Thrown when no pak page block can be committed (the Windows status code).
-inline constexpr std::uint32_t kStatusNoMemory = 0xC0000017u;
+// Thrown when no pak page block can be committed: the Windows status code, as
+// Windows' own DWORD, so that engine code catching DWORD sees it.
+inline constexpr platform::NativeDWORD kStatusNoMemory = 0xC0000017u;

@@ -49,7 +49,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     ReadEntries(pak);
   } catch (const OCErrorException&) {
     // a stream that does not inflate
-  } catch (const std::uint32_t&) {
+  } catch (const platform::NativeDWORD&) {
     // no pages for the index
   } catch (const std::bad_alloc&) {
   }

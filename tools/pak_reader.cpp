@@ -66,7 +66,7 @@ std::vector<std::string> PakFile::ReadRecords(const std::function<void(const Pak
   } catch (const OCErrorException&) {
     throw PakError("the index does not inflate: its zlib stream is damaged or holds more than the " +
                    std::to_string(pakHeader.indexSize) + " bytes the header gives");
-  } catch (const std::uint32_t&) {
+  } catch (const platform::NativeDWORD&) {
     throw PakError("no memory for the index of " + std::to_string(pakHeader.indexSize) + " bytes");
   }
   if (!started) throw PakError(reader_->reason());

@@ -47,7 +47,7 @@ bool OpenAsGame(OCArchive& archive, const ResolveOptions& options, const Console
   } catch (const OCErrorException& failure) {
     console.Error(options.name + ": " +
                   platform::AnsiToUtf8(failure.message.data != nullptr ? failure.message.data : ""));
-  } catch (const std::uint32_t& status) {
+  } catch (const platform::NativeDWORD& status) {
     console.Error(options.name + ": no memory for a pak index (status " + std::to_string(status) + ")");
   } catch (const std::exception& failure) {
     console.Error(options.name + ": " + failure.what());

@@ -174,6 +174,29 @@ TEST_F(OpenTest, AbortThrowsTheErrorWithTheCallersPath) {
   EXPECT_EQ(dialogs_.size(), 1u);
 }
 
+TEST_F(OpenTest, ADirectoryIsNoFileAndShowsTheDialog) {
+  fs::create_directories("somedir");
+  // A pak entry of the same name is not looked for: the name is on disk.
+  WriteFile("data.pak", archive_test::BuildTestPak(1, {{"somedir", ToBytes("pak")}}));
+  AnswerDialogs([this](std::size_t index) {
+    if (index == 0) return platform::IDIGNORE;
+    fs::remove_all("somedir");
+    WriteFile("somedir", ToBytes("file"));
+    return platform::IDRETRY;
+  });
+  OCArchive archive;
+  EXPECT_EQ(archive.Open("somedir", 0), 0);
+  ExpectNothingOpen(archive);
+  ASSERT_EQ(dialogs_.size(), 1u);
+  EXPECT_EQ(dialogs_[0].text, "ファイル somedir が開けません。");
+
+  // Retry reads the file that took the directory's place.
+  ASSERT_EQ(archive.Open("somedir", 0), 1);
+  EXPECT_EQ(dialogs_.size(), 2u);
+  EXPECT_EQ(archive.inPak, 0u);
+  EXPECT_EQ(ReadAll(archive), "file");
+}
+
 TEST_F(OpenTest, RetryOpensTheFileOnceItIsThere) {
   AnswerDialogs([this](std::size_t) {
     WriteFile("late.txt", ToBytes("late"));
@@ -232,6 +255,34 @@ TEST_F(OpenTest, ExtraPakDirectoriesComeAfterTheCurrentOneUnlessExcluded) {
   EXPECT_EQ(ReadAll(archive), "current");
   EXPECT_EQ(archive.Open("only-extra.txt", OCArchive::FlagCurrentDirectoryOnly), 0);
   EXPECT_EQ(dialogs_.size(), 1u);
+}
+
+TEST_F(OpenTest, ReopeningByTheArchivesOwnNamesOpensWhatTheyNamed) {
+  WriteFile("loose.txt", ToBytes("loose"));
+  const Bytes pak = archive_test::BuildTestPak(1, {{"in\\pak.txt", ToBytes("packed")}});
+  WriteFile("data.pak", pak);
+  struct OwnNameCase {
+    const char* first;           // what the archive opens first
+    TextString OCArchive::*own;  // the archive's string passed back to Open
+    Bytes reopened;              // what the second Open reads
+  };
+  const OwnNameCase cases[] = {
+      {"loose.txt", &OCArchive::requestName, ToBytes("loose")},
+      {"loose.txt", &OCArchive::openedName, ToBytes("loose")},
+      // After a pak entry, requestName is the pak's own path and openedName
+      // the entry's name.
+      {"in\\pak.txt", &OCArchive::requestName, pak},
+      {"in\\pak.txt", &OCArchive::openedName, ToBytes("packed")},
+  };
+  for (const OwnNameCase& c : cases) {
+    SCOPED_TRACE(std::string(c.first) + (c.own == &OCArchive::requestName ? " requestName" : " openedName"));
+    OCArchive archive;
+    ASSERT_EQ(archive.Open(c.first, 0), 1);
+    ASSERT_NE((archive.*c.own).data, nullptr);
+    ASSERT_EQ(archive.Open((archive.*c.own).data, 0), 1);
+    EXPECT_EQ(ReadBytes(archive), c.reopened);
+  }
+  EXPECT_TRUE(dialogs_.empty());
 }
 
 TEST_F(OpenTest, OpenClosesWhatWasOpenFirst) {

@@ -61,7 +61,9 @@ TEST_F(ReadTest, MemoryModeStopsAtTheEndOfTheBlock) {
   const Bytes buffer = ToBytes("0123456789ABCDEF");
   OCArchive archive;
   archive.OpenMemory(buffer.data(), 10);
-  EXPECT_EQ(archive.Size(), 10u);
+  // Size answers the entry's size, here one larger than the block.
+  archive.entry->size = 11;
+  EXPECT_EQ(archive.Size(), 11u);
   char out[16] = {};
   EXPECT_EQ(archive.Read(4, out), 4u);
   EXPECT_EQ(archive.Read(16, out), 6u);
@@ -101,8 +103,9 @@ TEST_F(ReadTest, ReadWholeOfASizeNoTextCanHoldReadsNothing) {
   const Bytes buffer(16, 'x');
   for (std::uint32_t size : {0x7FFFFFC0u, 0x80000000u, 0xFFFFFFFFu}) {
     OCArchive archive;
-    // The block claims more than it has; nothing may be read for it.
-    archive.OpenMemory(buffer.data(), size);
+    // The entry claims more than the block has; nothing may be read for it.
+    archive.OpenMemory(buffer.data(), static_cast<std::uint32_t>(buffer.size()));
+    archive.entry->size = size;
     TextString text;
     text.Assign("old");
     archive.ReadWhole(text);
@@ -125,8 +128,9 @@ TEST_F(ReadTest, ReadLengthPrefixedTakesOnlyWhatIsThere) {
       {"three bytes", {3, 0, 0, 0, 'a', 'b', 'c', 'z'}, true, "abc", true, 7},
       {"empty", {0, 0, 0, 0, 'z'}, true, "", false, 4},
       {"zero inside", {3, 0, 0, 0, 'a', 0, 'c'}, true, "a", true, 7},
-      {"count past the end", {5, 0, 0, 0, 'a'}, false, "", false, 5},
-      {"count of 2^31 - 64", {0xC0, 0xFF, 0xFF, 0x7F, 'a'}, false, "", false, 5},
+      // A count that cannot be read leaves the archive just after it.
+      {"count past the end", {5, 0, 0, 0, 'a'}, false, "", false, 4},
+      {"count of 2^31 - 64", {0xC0, 0xFF, 0xFF, 0x7F, 'a'}, false, "", false, 4},
       {"all ones", {0xFF, 0xFF, 0xFF, 0xFF}, false, "", false, 4},
       {"short count", {2, 0}, false, "", false, 2},
   };

@@ -190,7 +190,7 @@ TEST_F(PakSearchTest, IndexPagesThatCannotBeCommittedThrowTheStatus) {
   try {
     archive.Open("x", 0);
     FAIL() << "no throw";
-  } catch (std::uint32_t status) {
+  } catch (platform::NativeDWORD status) {
     EXPECT_EQ(status, 0xC0000017u);
   }
 }

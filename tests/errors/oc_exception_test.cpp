@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <string>
+#include <type_traits>
 
 #include "platform/platform.h"
 
@@ -70,13 +71,20 @@ TEST(OCException, CarriesTheCodeItIsGiven) {
   EXPECT_EQ(copy.code, 0u);
 }
 
-TEST(StatusNoMemory, IsThrownAsAPlainUnsigned32BitNumber) {
+// Windows' DWORD is unsigned long, a type of its own to a handler: a status
+// thrown as std::uint32_t would pass by engine code that catches DWORD.
+// platform/win32 checks that NativeDWORD is <windows.h>'s DWORD.
+static_assert(std::is_same_v<decltype(kStatusNoMemory), const platform::NativeDWORD>);
+
+TEST(StatusNoMemory, IsThrownAsTheWindowsDWORD) {
   try {
     throw kStatusNoMemory;
   } catch (const OCException&) {
     ADD_FAILURE() << "a status code is no OCException";
-  } catch (std::uint32_t status) {
+  } catch (platform::NativeDWORD status) {
     EXPECT_EQ(status, 0xC0000017u);
+  } catch (...) {
+    ADD_FAILURE() << "the status is not thrown as DWORD";
   }
 }
 

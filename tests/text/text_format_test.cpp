@@ -233,8 +233,46 @@ TEST(TextFormat, WindowsSizePrefixes) {
       format("%I64d %I64u %I64x", std::int64_t{-5000000000}, std::uint64_t{5000000000}, std::uint64_t{0x123456789ab}),
       "-5000000000 5000000000 123456789ab");
   EXPECT_EQ(format("%I32d %I32x|%d", -7, 255u, 3), "-7 ff|3");
+  // The "0" flag fills to the width even with a precision, as Windows fills.
+  EXPECT_EQ(format("[%06.2d][%07.1lx][%#08.3x][%+05.0d][%05.0u]", -3, 1L, 0x1fu, 7, 0u),
+            "[-00003][0000001][0x00001f][+0007][00000]");
   EXPECT_EQ(format("%5hs|%-6S|%.2hs|%%hs", "ab", L"ab", "abcd"), "   ab|ab    |ab|%hs");
   EXPECT_EQ(format("\x95\x5c%hS\x95\x5c", "\x95\x5c"), "\x95\x5c\x95\x5c\x95\x5c");  // a trail 0x5C stays text
+}
+
+// FormatText's count for format and its arguments.
+int Needed(const char* format, ...) {
+  std::va_list arguments;
+  va_start(arguments, format);
+  const int n = platform::FormatText(nullptr, 0, format, arguments);
+  va_end(arguments);
+  return n;
+}
+
+// Wide text as Windows' runtime writes it in the C locale it starts in (the
+// system never calls setlocale): U+0000 to U+00FF as bytes of that value,
+// anything else fails a string and drops a character. Text is padded with
+// "0" under the "0" flag, and a cut null text is a cut "(null)".
+TEST(TextFormat, TextArgumentsAsWindowsRuntimeWritesThem) {
+  const auto format = [](const char* pattern, auto... arguments) {
+    TextString s;
+    s.Format(pattern, arguments...);
+    return std::string(s.data != nullptr ? s.data : "");
+  };
+  EXPECT_EQ(format("%ls|%S|%wS|%lS", L"abc", L"x\u00e9", L"", L"\u00ff"), "abc|x\xe9||\xff");
+  EXPECT_EQ(format("[%5ls][%-4S][%05ws][%*ls]", L"ab", L"c", L"d", -3, L"e"), "[   ab][c   ][0000d][e  ]");
+  EXPECT_EQ(format("[%05s][%03c][%-05s][%.1s]", "ab", 'x', "cd", "\x95\x5c"), "[000ab][00x][cd   ][\x95]");
+  // (Wine writes the padding of a dropped character without counting it;
+  // Windows' runtime writes none. Not asked here.)
+  EXPECT_EQ(format("[%lc][%C][%-3wc][%c]", L'表', L'a', L'\u00e9', 0xB1), "[][a][\xe9  ][\xb1]");
+  EXPECT_EQ(format("%.1ls|%.0ls", L"a表", L"表"), "a|");
+  const wchar_t* noWide = nullptr;
+  const char* noText = nullptr;
+  EXPECT_EQ(format("%ls|%.3ls|%.2s", noWide, noWide, noText), "(null)|(nu|(n");
+  for (const wchar_t* japanese : {L"日本語", L"ｶﾀｶﾅ", L"a表", L"\u0100"}) {
+    EXPECT_EQ(Needed("%ls", japanese), -1);
+    EXPECT_EQ(Needed("x%10S", japanese), -1);
+  }
 }
 
 }  // namespace

@@ -38,7 +38,10 @@ compare() {
 }
 
 for seed in 1 2 3; do compare "collation-$seed" collation "$seed" 100000; done
+# Every printable ASCII text must order exactly as on Windows.
+for seed in 1 2; do compare "collation-ascii-$seed" collation-ascii "$seed" 100000; done
 for seed in 1 2; do compare "profile-$seed" profile "$seed" 400; done
 compare files files
+for seed in 1 2; do compare "format-$seed" format "$seed" 5000; done
 
 [ "$failures" -eq 0 ]

@@ -4,18 +4,26 @@
 // (tests/wine/answers_match_posix.sh) runs both and compares the outputs.
 //
 //   platform_answers collation SEED COUNT   lstrcmpiA on pairs of texts
+//   platform_answers collation-ascii SEED COUNT
+//                                           lstrcmpiA on short printable ASCII texts
 //   platform_answers profile SEED COUNT     GetPrivateProfileStringA on INI
 //                                           files it writes in the current folder
 //   platform_answers files                  GetFileAttributesA, FindFirstFileA
 //                                           and OpenFile on a tree it makes there
+//   platform_answers format SEED COUNT      FormatText with Windows' size
+//                                           prefixes, text arguments (wide
+//                                           Japanese and Latin-1 among them)
 //
 // Cases come from a small generator seeded with SEED, so both builds put the
 // same cases and a failure can be repeated.
 #include <algorithm>
+#include <cstdarg>
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <cwchar>
 #include <string>
 #include <vector>
 
@@ -145,6 +153,42 @@ int Collation(std::uint64_t seed, long count) {
   return 0;
 }
 
+// Printable ASCII, with the hyphen and apostrophe that Windows' word sort
+// passes over, and the digits and symbols it orders by rules of its own.
+char AsciiCharacter(Generator& random) {
+  static const char kFavoured[] = "-'-'0123456789aAbBzZ_ .!~";
+  if (random.Below(2) == 0) return kFavoured[random.Below(sizeof kFavoured - 1)];
+  return static_cast<char>(0x20 + random.Below(0x7F - 0x20));
+}
+
+std::string AsciiText(Generator& random) {
+  std::string text;
+  const std::uint32_t count = random.Below(7);
+  for (std::uint32_t i = 0; i < count; ++i) text.push_back(AsciiCharacter(random));
+  return text;
+}
+
+int AsciiCollation(std::uint64_t seed, long count) {
+  Generator random(seed);
+  for (long i = 0; i < count; ++i) {
+    const std::string a = AsciiText(random);
+    std::string b;
+    if (random.Below(3) == 0) {
+      b = AsciiText(random);
+    } else {
+      // A near neighbour: one character put in, taken out or changed.
+      b = a;
+      const std::size_t at = random.Below(static_cast<std::uint32_t>(b.size()) + 1);
+      const std::uint32_t change = random.Below(3);
+      if (change != 0 && at < b.size()) b.erase(at, 1);
+      if (change != 1)
+        b.insert(b.begin() + static_cast<std::ptrdiff_t>(std::min(at, b.size())), AsciiCharacter(random));
+    }
+    std::printf("%s %s %d\n", Hex(a).c_str(), Hex(b).c_str(), Sign(platform::lstrcmpiA(a.c_str(), b.c_str())));
+  }
+  return 0;
+}
+
 bool WriteBytes(const std::string& path, const std::string& bytes) {
   std::FILE* file = platform::OpenFile(path.c_str(), "wb");
   if (file == nullptr) return false;
@@ -168,8 +212,8 @@ const char* const kValues[] = {"v",
                                "\x82\xa0"};
 const char* const kBlanks[] = {"", " ", "  ", "\t", " \t "};
 
-template <std::size_t N>
-const char* Pick(Generator& random, const char* const (&items)[N]) {
+template <typename Item, std::size_t N>
+Item Pick(Generator& random, Item const (&items)[N]) {
   return items[random.Below(N)];
 }
 
@@ -261,8 +305,145 @@ int Files() {
   return 0;
 }
 
+// One formatted answer: the format, the count FormatText gives and the bytes
+// it writes.
+void Answer(const char* format, ...) {
+  std::va_list arguments;
+  va_start(arguments, format);
+  std::va_list again;
+  va_copy(again, arguments);
+  const int needed = platform::FormatText(nullptr, 0, format, arguments);
+  va_end(arguments);
+  std::string written;
+  if (needed >= 0) {
+    std::vector<char> buffer(static_cast<std::size_t>(needed) + 1);
+    platform::FormatText(buffer.data(), buffer.size(), format, again);
+    written.assign(buffer.data(), static_cast<std::size_t>(needed));
+  }
+  va_end(again);
+  std::printf("%s %d %s\n", Hex(format).c_str(), needed, Hex(written).c_str());
+}
+
+// The conversion's arguments: a width and a precision when the format takes
+// them as "*", then the value.
+template <typename Value>
+void AnswerWith(const std::string& format, bool widthStar, int width, bool precisionStar, int precision, Value value) {
+  if (widthStar && precisionStar) {
+    Answer(format.c_str(), width, precision, value);
+  } else if (widthStar) {
+    Answer(format.c_str(), width, value);
+  } else if (precisionStar) {
+    Answer(format.c_str(), precision, value);
+  } else {
+    Answer(format.c_str(), value);
+  }
+}
+
+const wchar_t* const kWideTexts[] = {L"",     L"abc",   L"日本語", L"表示ソフト", L"ｶﾀｶﾅ",        L"a表b",
+                                     L"①Ⅰ㍉", L"ゔ～−", nullptr,   L"caf\u00e9",  L"\u00ff\u0100"};
+const wchar_t kWideCharacters[] = {L'a', L'表', L'ｱ', L'①', L'ソ', L'\\', L'\u00e9', L'\u0100', L'\u0080'};
+const char* const kNarrowTexts[] = {"", "abc", "日本語", "表示", "ｶﾅ", nullptr};
+const int kNarrowCharacters[] = {'a', 'Z', 0xB1, '\\'};
+const long long kIntegers[] = {0, 1, -1, 42, -123456, 70000, 2147483647, -2147483647 - 1};
+const long long kLargeIntegers[] = {5000000000LL, -5000000000LL, 0x123456789abLL, -1};
+
+int Formats(std::uint64_t seed, long count) {
+  static const char* const kWideStrings[] = {"ls", "S", "lS", "ws", "wS"};
+  static const char* const kNarrowStrings[] = {"hs", "hS", "s"};
+  static const char* const kWideChars[] = {"lc", "C", "wc", "lC", "wC"};
+  static const char* const kNarrowChars[] = {"hc", "hC", "c"};
+  static const char* const kInt[] = {"d", "i", "u", "x", "X", "o", "I32d", "I32u", "I32x", "hd", "hu", "hx"};
+  static const char* const kInt64[] = {"I64d", "I64u", "I64x", "I64X", "lld", "llu", "llx"};
+  static const char* const kSize[] = {"Id", "Iu", "Ix", "IX"};
+  static const char* const kLong[] = {"ld", "lu", "lx"};
+  static const char* const kFlags[] = {"", "", "-", "0", "-0"};
+  static const char* const kAround[] = {"", "x", "表", "[", "ｱ"};
+  Generator random(seed);
+  for (long i = 0; i < count; ++i) {
+    const std::uint32_t kind = random.Below(8);
+    const bool character = kind == 2 || kind == 3;
+    // Flags, width ("*" now and then, negative too) and precision.
+    std::string format = Pick(random, kAround);
+    format += "%";
+    format += Pick(random, kFlags);
+    const bool widthStar = random.Below(5) == 0;
+    const int width = static_cast<int>(random.Below(13)) - (widthStar ? 6 : 0);
+    if (widthStar) {
+      format += "*";
+    } else if (random.Below(2) == 0) {
+      format += std::to_string(width);
+    }
+    // A precision of a character is not asked: Wine applies it, Windows'
+    // runtime ignores it.
+    const bool precisionStar = !character && random.Below(6) == 0;
+    const int precision = static_cast<int>(random.Below(8)) - (precisionStar ? 2 : 0);
+    if (precisionStar) {
+      format += ".*";
+    } else if (!character && random.Below(3) == 0) {
+      format += "." + std::to_string(precision);
+    }
+    switch (kind) {
+      case 0:
+      case 1:
+        format += Pick(random, kWideStrings);
+        format += Pick(random, kAround);
+        AnswerWith(format, widthStar, width, precisionStar, precision, Pick(random, kWideTexts));
+        break;
+      case 2: {
+        // Nothing after it: a wide character without a narrow form writes
+        // nothing on Windows, where Wine writes its padding uncounted.
+        format += Pick(random, kWideChars);
+        const wchar_t c = kWideCharacters[random.Below(sizeof kWideCharacters / sizeof kWideCharacters[0])];
+        AnswerWith(format, widthStar, width, precisionStar, precision, static_cast<std::wint_t>(c));
+        break;
+      }
+      case 3:
+        format += Pick(random, kNarrowChars);
+        AnswerWith(format, widthStar, width, precisionStar, precision,
+                   kNarrowCharacters[random.Below(sizeof kNarrowCharacters / sizeof kNarrowCharacters[0])]);
+        break;
+      case 4:
+        format += Pick(random, kNarrowStrings);
+        AnswerWith(format, widthStar, width, precisionStar, precision, Pick(random, kNarrowTexts));
+        break;
+      case 5: {
+        const char* letters = Pick(random, kInt);
+        format += letters;
+        const long long value = kIntegers[random.Below(sizeof kIntegers / sizeof kIntegers[0])];
+        AnswerWith(format, widthStar, width, precisionStar, precision, static_cast<int>(value));
+        break;
+      }
+      case 6: {
+        format += Pick(random, kInt64);
+        AnswerWith(format, widthStar, width, precisionStar, precision,
+                   kLargeIntegers[random.Below(sizeof kLargeIntegers / sizeof kLargeIntegers[0])]);
+        break;
+      }
+      default: {
+        // I is the pointer's size on both; l is long, 32 bits on Windows,
+        // so its values stay within 32 bits.
+        const long long value = kIntegers[random.Below(sizeof kIntegers / sizeof kIntegers[0])];
+        if (random.Below(2) == 0) {
+          format += Pick(random, kSize);
+          AnswerWith(format, widthStar, width, precisionStar, precision, static_cast<std::ptrdiff_t>(value));
+        } else {
+          const char* letters = Pick(random, kLong);
+          format += letters;
+          // A negative long is 32 bits of ones on Windows, 64 here.
+          const long long shown = letters[1] != 'd' && value < 0 ? -(value + 1) : value;
+          AnswerWith(format, widthStar, width, precisionStar, precision, static_cast<long>(shown));
+        }
+        break;
+      }
+    }
+  }
+  return 0;
+}
+
 int Usage() {
-  std::fprintf(stderr, "usage: platform_answers collation|profile SEED COUNT, or platform_answers files\n");
+  std::fprintf(stderr,
+               "usage: platform_answers collation|collation-ascii|profile|format SEED COUNT, or platform_answers "
+               "files\n");
   return 2;
 }
 
@@ -273,6 +454,10 @@ int main(int argc, char** argv) {
   const std::string what = argv[1];
   if (what == "collation" && argc == 4) return Collation(std::strtoull(argv[2], nullptr, 10), std::atol(argv[3]));
   if (what == "profile" && argc == 4) return Profile(std::strtoull(argv[2], nullptr, 10), std::atol(argv[3]));
+  if (what == "collation-ascii" && argc == 4) {
+    return AsciiCollation(std::strtoull(argv[2], nullptr, 10), std::atol(argv[3]));
+  }
+  if (what == "format" && argc == 4) return Formats(std::strtoull(argv[2], nullptr, 10), std::atol(argv[3]));
   if (what == "files" && argc == 2) return Files();
   return Usage();
 }

@@ -91,6 +91,85 @@ TEST_F(Files, AttributesOfDirectoriesFilesAndMissingPaths) {
   EXPECT_EQ(platform::OpenFile("dir\\missing", "rb"), nullptr);
 }
 
+TEST_F(Files, TrailingDotsAndBlanksOfANameAreDroppedAsOnWindows) {
+  ASSERT_TRUE(platform::CreateDirectoryA("script"));
+  Touch("script\\product.ini");
+  for (const char* path : {"script\\product.ini.", "script\\product.ini ", "script\\product.ini. .",
+                           "script\\product.ini...", "script.\\product.ini", "script..\\product.ini."}) {
+    SCOPED_TRACE(path);
+    const platform::DWORD attributes = platform::GetFileAttributesA(path);
+    EXPECT_NE(attributes, platform::INVALID_FILE_ATTRIBUTES);
+    EXPECT_EQ(attributes & platform::FILE_ATTRIBUTE_DIRECTORY, 0u);
+    std::FILE* file = platform::OpenFile(path, "rb");
+    EXPECT_NE(file, nullptr);
+    if (file != nullptr) std::fclose(file);
+  }
+  EXPECT_EQ(platform::GetFileAttributesA("script."), platform::FILE_ATTRIBUTE_DIRECTORY);
+  // A name made new with a trailing dot is made without it.
+  Touch("new.txt.");
+  EXPECT_TRUE(IsFile(temp_.path().string() + "/new.txt"));
+  EXPECT_FALSE(IsFile(temp_.path().string() + "/new.txt."));
+  // "." and ".." keep their meaning.
+  EXPECT_EQ(platform::GetFileAttributesA("script\\..\\script\\.\\product.ini"),
+            platform::GetFileAttributesA("script\\product.ini"));
+}
+
+TEST_F(Files, WildcardsAndCharactersNoNameHoldsAreInvalidNames) {
+  Touch("a.txt");
+  for (const char* path : {"a*.txt", "*", "?.txt", "dir\\a?.txt", "a<b", "a>b", "a|b", "a\"b"}) {
+    SCOPED_TRACE(path);
+    platform::SetLastError(0);
+    EXPECT_EQ(platform::GetFileAttributesA(path), platform::INVALID_FILE_ATTRIBUTES);
+    EXPECT_EQ(platform::GetLastError(), platform::ERROR_INVALID_NAME);
+    platform::SetLastError(0);
+    EXPECT_EQ(platform::OpenFile(path, "rb"), nullptr);
+    EXPECT_EQ(platform::GetLastError(), platform::ERROR_INVALID_NAME);
+  }
+}
+
+TEST_F(Files, AMissingFolderOnTheWayIsPathNotFound) {
+  ASSERT_TRUE(platform::CreateDirectoryA("dir"));
+  struct Case {
+    const char* path;
+    platform::DWORD error;
+  };
+  const Case cases[] = {
+      {"missing.ini", platform::ERROR_FILE_NOT_FOUND},
+      {"dir\\missing.ini", platform::ERROR_FILE_NOT_FOUND},
+      {"missing\\product.ini", platform::ERROR_PATH_NOT_FOUND},
+      {"dir\\missing\\product.ini", platform::ERROR_PATH_NOT_FOUND},
+      {"missing\\deeper\\product.ini", platform::ERROR_PATH_NOT_FOUND},
+      {"missing/product.ini", platform::ERROR_PATH_NOT_FOUND},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    platform::SetLastError(0);
+    EXPECT_EQ(platform::GetFileAttributesA(c.path), platform::INVALID_FILE_ATTRIBUTES);
+    EXPECT_EQ(platform::GetLastError(), c.error);
+    platform::SetLastError(0);
+    EXPECT_EQ(platform::OpenFile(c.path, "rb"), nullptr);
+    EXPECT_EQ(platform::GetLastError(), c.error);
+  }
+}
+
+TEST_F(Files, ADirectoryOpensAsAFileInNoMode) {
+  ASSERT_TRUE(platform::CreateDirectoryA("dir"));
+  Touch("dir\\inside.txt");
+  for (const char* path : {"dir", "DIR.", "."}) {
+    for (const char* mode : {"rb", "r", "r+b", "wb", "w+b", "ab", "a+b"}) {
+      SCOPED_TRACE(std::string(path) + " " + mode);
+      platform::SetLastError(0);
+      std::FILE* file = platform::OpenFile(path, mode);
+      EXPECT_EQ(file, nullptr);
+      if (file != nullptr) std::fclose(file);
+      EXPECT_EQ(platform::GetLastError(), platform::ERROR_ACCESS_DENIED);
+    }
+  }
+  // Nothing of the directory was touched by the attempts to write it.
+  EXPECT_TRUE(IsFile(temp_.path().string() + "/dir/inside.txt"));
+  EXPECT_EQ(platform::GetFileAttributesA("dir"), platform::FILE_ATTRIBUTE_DIRECTORY);
+}
+
 TEST_F(Files, NamesResolveWithoutRegardToCaseAsOnWindows) {
   ASSERT_TRUE(platform::CreateDirectoryA("Script"));
   Touch("Script\\product.ini");
