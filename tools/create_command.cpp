@@ -99,9 +99,9 @@ class InputCollector {
   // False when an input is missing or cannot be named in code page 932.
   // Symbolic links met inside a directory are skipped (said once each); a
   // path named on the command line is followed.
-  bool Collect(std::vector<Input>& inputs) {
+  bool Collect(const std::vector<std::string>& paths, std::vector<Input>& inputs) {
     bool ok = true;
-    for (const std::string& path : options_.paths) {
+    for (const std::string& path : paths) {
       const fs::path full = base_ / InsideRelative(Utf8Path(path)).value_or(fs::path());
       std::error_code error;
       if (fs::is_directory(full, error)) {
@@ -260,17 +260,22 @@ int PlanFromOptions(const CreateOptions& options, const Console& console, Plan& 
     plan.indexCompression.compressor = *compressor;
   }
   if (options.level) plan.indexCompression.level = *options.level;
-  if (options.paths.empty()) return UsageError(console, "nothing to pack: name files or directories");
+  // -C DIR alone packs all of DIR; with neither, a slip in a game folder
+  // would pack the game itself.
+  if (options.paths.empty() && !options.directory) {
+    return UsageError(console, "nothing to pack: name files or directories, or -C DIR for all of DIR");
+  }
+  const std::vector<std::string> paths = options.paths.empty() ? std::vector<std::string>{"."} : options.paths;
   const fs::path base = Utf8Path(options.directory.value_or("."));
   std::error_code error;
   if (!fs::is_directory(base, error)) return UsageError(console, "no such directory: " + PathToUtf8(base));
-  for (const std::string& path : options.paths) {
+  for (const std::string& path : paths) {
     if (!InsideRelative(Utf8Path(path))) {
       return UsageError(console, path + ": give paths relative to the -C directory, without '..'");
     }
   }
   InputCollector collector(options, console, base, plan.indexCompression);
-  const bool collected = collector.Collect(plan.inputs);
+  const bool collected = collector.Collect(paths, plan.inputs);
   if (!SortAndCheckNames(plan.inputs, console) || !collected) return kExitSomeFailed;
   if (plan.inputs.empty()) return UsageError(console, "nothing to pack: no files found");
   return -1;

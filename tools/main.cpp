@@ -165,7 +165,7 @@ int Run(int argc, char** argv) {
                          "The pak is written beside OUT and renamed into place only when complete.");
   createCommand->add_option("OUT", create.output, "The pak to write; - writes it to stdout (never a file named -)")
       ->required();
-  createCommand->add_option("PATH", create.paths, "Files and directories to pack");
+  createCommand->add_option("PATH", create.paths, "Files and directories to pack (default with -C DIR: all of DIR)");
   createCommand->add_option("--format", create.version, "Pak version, 0 to 4")->check(CLI::Range(0, 4));
   createCommand->add_option("--key", create.keyText, "Key text of versions 2 to 4");
   createCommand->add_option("--size-key", create.sizeKey, "sizeKey of versions 2 to 4 (default 0)");

@@ -64,6 +64,7 @@ TEST_F(CreateTest, UsageErrorsExitWithTwoAndWriteNothing) {
       {"create", PathText("x.pak"), "--format", "4", "--pack", "--store", "-C", PathText("src"), "a.txt"},
       {"create", PathText("x.pak"), "--format", "4", "--manifest", PathText("src/a.txt")},
       {"list", PathText("src/a.txt")},
+      {"create", PathText("x.pak"), "--format", "4"},  // nothing named: never the current folder by a slip
   };
   for (const auto& arguments : cases) {
     const paktest::RunResult run = Pak(arguments);
@@ -77,6 +78,14 @@ std::vector<std::string> EntryNames(const nlohmann::json& listing) {
   std::vector<std::string> names;
   for (const nlohmann::json& entry : listing.at("entries")) names.push_back(entry.at("name"));
   return names;
+}
+
+TEST_F(CreateTest, TheDirectoryAloneIsPackedWhole) {
+  oc_test::WriteFile(Path("src/sub/b.txt"), "b");
+  ASSERT_EQ(Pak({"create", PathText("all.pak"), "--format", "2", "-C", PathText("src")}).code, 0);
+  const paktest::RunResult list = Pak({"list", PathText("all.pak"), "--json"});
+  ASSERT_EQ(list.code, 0) << list.err;
+  EXPECT_EQ(EntryNames(nlohmann::json::parse(list.out)), (std::vector<std::string>{"a.txt", "sub\\b.txt"}));
 }
 
 TEST_F(CreateTest, EntryNamesHoldNoDotOrEmptyComponents) {
