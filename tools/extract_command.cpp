@@ -7,6 +7,7 @@
 #include <memory>
 #include <set>
 
+#include "archive/pak_writer.h"
 #include "platform/platform.h"
 #include "tools/commands.h"
 #include "tools/manifest.h"
@@ -104,11 +105,9 @@ Outcome WriteEntry(const Job& job, const PakRecord& record, const fs::path& targ
 }
 
 bool SequentialLayout(const PakHeader& header, const PakIndex& index) {
-  std::uint64_t offset = 0;
-  if (header.version == 0) {
-    offset = 8;
-    for (const PakRecord& record : index.records) offset += 16 + record.rawName.size();
-  }
+  std::vector<PakIndexEntry> entries;
+  for (const PakRecord& record : index.records) entries.push_back(record.entry);
+  std::uint64_t offset = PakFirstDataOffset(header.version, entries);
   for (const PakRecord& record : index.records) {
     if (record.entry.dataOffset != offset) return false;
     offset += record.entry.IsPacked() ? record.entry.packedSize : record.entry.size;
@@ -176,7 +175,7 @@ int RunExtract(const ExtractOptions& options, const Console& console) {
     Manifest manifest;
     manifest.version = header.version;
     manifest.keyText = StoredKeyText(header);
-    manifest.sizeKey = header.version >= 2 ? header.sizeKey : 0;
+    manifest.sizeKey = HasKeyFields(header.version) ? header.sizeKey : 0;
     std::vector<Planned> plan;
     std::set<std::string> taken;
     if (writeManifest) taken.insert(FoldedKey(fs::absolute(manifestPath)));

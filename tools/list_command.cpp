@@ -9,11 +9,6 @@
 namespace paktool {
 namespace {
 
-bool HasKeyFields(std::uint32_t version) { return version >= 2; }
-
-// The key text as the ciphers see it: the bytes before the first zero.
-std::string KeyText(const PakHeader& header) { return std::string(header.KeyText()); }
-
 nlohmann::json EntryJson(const PakRecord& record) {
   const PakIndexEntry& e = record.entry;
   bool escaped = false;
@@ -40,8 +35,8 @@ void PrintJson(const PakFile& pak, const PakIndex& index) {
     document["packedIndexSize"] = header.packedIndexSize;
   }
   if (HasKeyFields(header.version)) {
-    document["keyText"] = NameToUtf8(KeyText(header));
-    document["keyTextHex"] = ToHex(KeyText(header));
+    document["keyText"] = NameToUtf8(std::string(header.KeyText()));
+    document["keyTextHex"] = ToHex(std::string(header.KeyText()));
     document["sizeKey"] = header.sizeKey;
   }
   nlohmann::json entries = nlohmann::json::array();
@@ -59,8 +54,8 @@ void PrintText(const PakFile& pak, const PakIndex& index) {
     Print("index: %u bytes, packed into %u\n", header.indexSize, header.packedIndexSize);
   }
   if (HasKeyFields(header.version)) {
-    Print("key text: \"%s\" (hex %s), sizeKey 0x%08X\n", NameToUtf8(KeyText(header)).c_str(),
-          ToHex(KeyText(header)).c_str(), header.sizeKey);
+    Print("key text: \"%s\" (hex %s), sizeKey 0x%08X\n", NameToUtf8(std::string(header.KeyText())).c_str(),
+          ToHex(std::string(header.KeyText())).c_str(), header.sizeKey);
   }
   Print("%10s %6s %11s %11s  %s\n", "SIZE", "PACKED", "PACKED SIZE", "DATA START", "NAME");
   for (const PakRecord& record : index.records) {

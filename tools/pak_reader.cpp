@@ -71,7 +71,7 @@ PakIndex PakFile::ReadIndex() {
     record.entry.header = pakHeader;
     if (!reader_->Next(record.entry)) break;
     record.rawName = reader_->StoredName(record.entry);
-    record.dataStart = reader_->DataStart(record.entry);
+    record.dataStart = PakDataStart(pakHeader, record.entry);
     index.records.push_back(std::move(record));
   }
   if (!reader_->reason().empty()) index.problems.push_back(reader_->reason());
@@ -134,7 +134,7 @@ void PakFile::ReadPackedEntry(const PakRecord& record,
 }
 
 std::string StoredKeyText(const PakHeader& header) {
-  if (header.version < 2) return {};
+  if (!HasKeyFields(header.version)) return {};
   std::string text(reinterpret_cast<const char*>(header.keyText), sizeof header.keyText);
   text.erase(text.find_last_not_of('\0') + 1);
   return text;
