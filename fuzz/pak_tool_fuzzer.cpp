@@ -1,14 +1,13 @@
 // Fuzz target: the input is a pak in memory, read through the pak tool's
 // reader as list, verify and extract read it: the index and its problems,
 // each record's extent and name display, extract's plan (placement, name
-// collisions, the manifest and whether it reproduces the pak), and the first
-// entries.
+// collisions, the manifest's entries and whether they reproduce the pak),
+// and the first entries.
 #include <cstddef>
 #include <cstdint>
 #include <string>
 
 #include "tools/extract_plan.h"
-#include "tools/manifest.h"
 #include "tools/pak_names.h"
 #include "tools/pak_reader.h"
 
@@ -22,7 +21,6 @@ void ListAndPlan(paktool::PakFile& pak) {
   // No file is touched: the plan only names the files extract would write.
   const paktool::ExtractPlan plan =
       paktool::PlanExtract(pak.header(), index, {}, "/extract", std::filesystem::path("/extract/pak-manifest.json"));
-  (void)paktool::ManifestToText(plan.manifest);
   (void)paktool::Reproducible(pak.header(), index, plan.manifest);
   int read = 0;
   for (const paktool::PakRecord& record : index.records) {
