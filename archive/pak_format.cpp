@@ -79,7 +79,7 @@ std::string_view PakHeader::KeyText() const {
 PakIndexEntry::~PakIndexEntry() = default;
 
 bool PakIndexEntry::Read(OCArchive& stream) {
-  if (header.version > 4) return false;
+  if (header.version > kHighestPakVersion) return false;
   // The archive refuses a name longer than what is left of the index before
   // it allocates anything for it.
   if (!stream.ReadLengthPrefixed(name)) return false;
@@ -119,9 +119,9 @@ std::uint32_t PakHeaderSize(std::uint32_t version) {
   }
 }
 
-std::uint32_t PakDataStart(const PakHeader& header, const PakIndexEntry& entry) {
+std::uint64_t PakDataStart(const PakHeader& header, const PakIndexEntry& entry) {
   if (header.version == 0) return entry.dataOffset;
-  return PakHeaderSize(header.version) + header.packedIndexSize + entry.dataOffset;
+  return std::uint64_t{PakHeaderSize(header.version)} + header.packedIndexSize + entry.dataOffset;
 }
 
 void DecipherInflatedEntry(const PakIndexEntry& entry, std::uint8_t* data) {

@@ -46,6 +46,12 @@
 
 class OCArchive;
 
+// Versions 0 to 4 exist; a reader refuses any above.
+inline constexpr std::uint32_t kHighestPakVersion = 4;
+// Whether a pak of version keeps a key text and a sizeKey in its header
+// (versions 2 to 4; version 2 keeps them unused).
+constexpr bool HasKeyFields(std::uint32_t version) { return version >= 2 && version <= kHighestPakVersion; }
+
 class PakHeader {
  public:
   PakHeader();  // also makes sure the CipherRegistry exists
@@ -108,8 +114,12 @@ class PakIndexEntry {
 // Bytes of the header as stored, where the index begins: 8 for version 0, 16
 // for version 1, 276 for versions 2 to 4; 4 (the version alone) above 4.
 std::uint32_t PakHeaderSize(std::uint32_t version);
-// Absolute offset of an entry's data in its pak (32-bit arithmetic).
-std::uint32_t PakDataStart(const PakHeader& header, const PakIndexEntry& entry);
+// Absolute offset of an entry's data in its pak, computed without wrapping
+// (the archive seeks to it only below 2 GiB).
+std::uint64_t PakDataStart(const PakHeader& header, const PakIndexEntry& entry);
+// Bytes of a version 0 index record whose stored name has nameLength bytes:
+// nameLength, the name, dataOffset, spare and size.
+constexpr std::uint64_t PakVersion0RecordSize(std::uint64_t nameLength) { return 16 + nameLength; }
 // Deciphers, in place, the entry.size bytes that a packed entry's stream
 // inflated to, as every reader of the format must.
 void DecipherInflatedEntry(const PakIndexEntry& entry, std::uint8_t* data);

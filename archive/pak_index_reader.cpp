@@ -32,8 +32,9 @@ bool PakIndexReader::Refuse(std::string reason) {
 
 bool PakIndexReader::ReadHeader() {
   if (!header_.Read(pak_)) return Refuse("the file ends inside the pak header");
-  if (header_.version > 4) {
-    return Refuse("unknown pak version " + std::to_string(header_.version) + " (versions 0 to 4 exist)");
+  if (header_.version > kHighestPakVersion) {
+    return Refuse("unknown pak version " + std::to_string(header_.version) + " (versions 0 to " +
+                  std::to_string(kHighestPakVersion) + " exist)");
   }
   return true;
 }
@@ -153,13 +154,8 @@ std::string_view PakIndexReader::StoredName(const PakIndexEntry& entry) const {
   return std::string_view(entry.name.data, storedNameLength_);
 }
 
-std::uint64_t PakIndexReader::DataStart(const PakIndexEntry& entry) const {
-  if (header_.version == 0) return entry.dataOffset;
-  return std::uint64_t{PakHeaderSize(header_.version)} + header_.packedIndexSize + entry.dataOffset;
-}
-
 std::string PakIndexReader::ExtentProblem(const PakIndexEntry& entry) const {
-  const std::uint64_t start = DataStart(entry);
+  const std::uint64_t start = PakDataStart(header_, entry);
   if (start > kLargestOffset) {
     return "its data starts at " + std::to_string(start) + ", beyond the 2 GiB the game can seek to";
   }
@@ -185,7 +181,7 @@ bool PakIndexReader::Enter(const PakIndexEntry& entry) {
   std::string problem = ExtentProblem(entry);
   if (!problem.empty()) return Refuse(std::move(problem));
   if (&entry != pak_.entry.get()) *pak_.entry = entry;
-  const auto start = static_cast<std::uint32_t>(DataStart(entry));
+  const auto start = static_cast<std::uint32_t>(PakDataStart(header_, entry));
   if (!entry.IsPacked()) {
     pak_.EnterStoredEntry(start);
     return true;
@@ -198,7 +194,7 @@ bool PakIndexReader::Enter(const PakIndexEntry& entry) {
 
 bool PakIndexReader::ReadStoredStream(const PakIndexEntry& entry, std::string& stream) {
   pak_.LeaveEntry();
-  pak_.Seek(static_cast<std::int32_t>(DataStart(entry)));
+  pak_.Seek(static_cast<std::int32_t>(PakDataStart(header_, entry)));
   stream.resize(entry.packedSize);
   return pak_.Read(entry.packedSize, stream.data()) == entry.packedSize;
 }

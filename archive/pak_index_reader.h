@@ -57,8 +57,6 @@ class PakIndexReader {
   // (entry.name stops at a NUL among them).
   std::string_view StoredName(const PakIndexEntry& entry) const;
 
-  // Absolute offset of entry's data in the pak, computed without wrapping.
-  std::uint64_t DataStart(const PakIndexEntry& entry) const;
   // Why entry's data does not lie where the archive can read it, or "" when
   // it does. A packed entry whose stream has 0 bytes passes: inflating it is
   // the decompression error.

@@ -32,7 +32,10 @@ std::string_view NameOf(const PakIndexEntry& record) {
 }
 
 void CheckVersion(std::uint32_t version) {
-  if (version > 4) throw PakWriteError("pak version " + std::to_string(version) + " does not exist (0 to 4)");
+  if (version > kHighestPakVersion) {
+    throw PakWriteError("pak version " + std::to_string(version) + " does not exist (0 to " +
+                        std::to_string(kHighestPakVersion) + ")");
+  }
 }
 
 void CheckLevel(int level) {
@@ -100,13 +103,14 @@ void AppendRecord(std::vector<std::uint8_t>& index, std::uint32_t version, const
   }
 }
 
-std::uint64_t Version0IndexSize(const std::vector<PakIndexEntry>& records) {
-  std::uint64_t total = 0;
-  for (const PakIndexEntry& record : records) total += 16 + NameOf(record).size();
-  return total;
-}
-
 }  // namespace
+
+std::uint64_t PakFirstDataOffset(std::uint32_t version, const std::vector<PakIndexEntry>& records) {
+  if (version != 0) return 0;
+  std::uint64_t offset = PakHeaderSize(0);
+  for (const PakIndexEntry& record : records) offset += PakVersion0RecordSize(NameOf(record).size());
+  return offset;
+}
 
 PakDeflater ZlibPakDeflater(int level) {
   CheckLevel(level);
@@ -205,8 +209,7 @@ std::vector<std::uint8_t> BuildPakHead(PakHeader& header, const std::vector<PakI
 
   // Version 0's index is plain, so the data area starts after it; the other
   // versions' data area starts after the packed index and offsets are relative.
-  const std::uint64_t dataAreaStart =
-      header.version == 0 ? PakHeaderSize(0) + Version0IndexSize(records) : std::uint64_t{0};
+  const std::uint64_t dataAreaStart = PakFirstDataOffset(header.version, records);
   if (dataAreaStart > kLargestDataStart) throw PakWriteError("index too large");
   std::vector<std::uint8_t> index;
   for (const PakIndexEntry& record : records) {

@@ -74,6 +74,12 @@ std::vector<std::uint8_t> BuildPakHead(PakHeader& header, const std::vector<PakI
 std::vector<std::uint8_t> BuildPakHead(PakHeader& header, const std::vector<PakIndexEntry>& records,
                                        const PakDeflater& deflate);
 
+// The dataOffset BuildPakHead gives the first of records, each later entry's
+// data following the one before without a gap: for version 0, whose offsets
+// are absolute, the end of the header and the plain index; 0 for versions 1
+// to 4, whose offsets count from the data area.
+std::uint64_t PakFirstDataOffset(std::uint32_t version, const std::vector<PakIndexEntry>& records);
+
 // The header bytes as stored (PakHeaderSize of its version).
 std::vector<std::uint8_t> EncodePakHeader(const PakHeader& header);
 

@@ -17,7 +17,8 @@ class IEncryption {
   // what it held, so it deciphers only in place (dst == src).
   virtual void Transform(std::uint8_t* dst, const std::uint8_t* src, std::int32_t length, std::uint32_t key,
                          std::uint32_t phase) const = 0;
-  // h = h * 137 + (signed char)b over the bytes before the first NUL.
+  // The key of a text: for the two XOR ciphers h = h * 137 + (signed char)b
+  // over the bytes before the first NUL, from h = 0; NoEncryption gives 0.
   virtual std::uint32_t MakeKey(const char* text) const = 0;
   // Each cipher is its own inverse: both decipher (or encipher) in place.
   virtual void Encrypt(EncryptionJob& job) const = 0;

@@ -1,10 +1,13 @@
 // Fuzz target: the input is a pak in memory, read through the pak tool's
 // reader as list, verify and extract read it: the index and its problems,
-// each record's extent, name display and placement, and the first entries.
+// each record's extent and name display, extract's plan (placement, name
+// collisions, the manifest's entries and whether they reproduce the pak),
+// and the first entries.
 #include <cstddef>
 #include <cstdint>
 #include <string>
 
+#include "tools/extract_plan.h"
 #include "tools/pak_names.h"
 #include "tools/pak_reader.h"
 
@@ -15,12 +18,15 @@ constexpr int kReadEntries = 4;
 
 void ListAndPlan(paktool::PakFile& pak) {
   const paktool::PakIndex index = pak.ReadIndex();
+  // No file is touched: the plan only names the files extract would write.
+  const paktool::ExtractPlan plan =
+      paktool::PlanExtract(pak.header(), index, {}, "/extract", std::filesystem::path("/extract/pak-manifest.json"));
+  (void)paktool::Reproducible(pak.header(), index, plan.manifest);
   int read = 0;
   for (const paktool::PakRecord& record : index.records) {
     bool escaped = false;
     (void)paktool::NameToUtf8(record.rawName, &escaped);
     (void)paktool::ToHex(record.rawName);
-    (void)paktool::PlaceEntry(record.rawName);
     (void)paktool::MatchPattern("*\\*.txt", record.rawName);
     if (!pak.CheckExtent(record).empty() || read == kReadEntries) continue;
     ++read;

@@ -1,9 +1,12 @@
 // The operations the system needs from its platform: Windows calls on Windows,
 // stand-ins that behave the same way (ANSI code page 932) on POSIX.
 //
-// Every function here keeps the name and the contract of the Windows call it
-// stands for, so a reader who knows Windows knows what it does. Texts are code
-// page 932 bytes; paths take "\" or "/" as separators. Implemented once in
+// Two parts. The first holds Windows calls and runtime functions: each keeps
+// the name (or, for the runtime's, the documented behaviour) and the contract
+// of the call it stands for, so a reader who knows Windows knows what it does.
+// The second holds the project's own helpers, which have no single Windows
+// counterpart; each says what it does on both platforms. Texts are code page
+// 932 bytes; paths take "\" or "/" as separators. Implemented once in
 // platform/win32/ and once in platform/posix/, with matching file names.
 #pragma once
 
@@ -70,12 +73,12 @@ inline constexpr int IDIGNORE = 5;
 
 inline constexpr int SW_SHOWNORMAL = 1;
 
+// ======== Windows calls and runtime functions ========
+
 // ---- Code page (the process's ANSI code page; 932 on the game's systems) ----
 
 // IsDBCSLeadByte: true for a lead byte of a double-byte character.
 bool IsDBCSLeadByte(unsigned char byte);
-// True for a byte that may follow a lead byte (0x40-0x7E, 0x80-0xFC in 932).
-bool IsTrailByte(unsigned char byte);
 // CharNextA: the next character after p; p itself at the terminating NUL.
 // A lead byte followed by the NUL counts as one byte.
 char* CharNextA(const char* p);
@@ -98,20 +101,9 @@ char* FindFirstOfSet(const char* text, const char* set);
 // compare as units. Negative, 0 or positive.
 int CompareNoCase(const char* a, const char* b);
 int CompareNoCaseBytes(const char* a, const char* b, std::size_t count);
-// No Windows call: text with every character folded as the two comparisons
-// above fold it, byte lengths kept. CompareNoCaseBytes(key, name,
-// strlen(key)) == 0 exactly when FoldCase(name) begins with FoldCase(key), so
-// sorted folded texts find every name a key begins in one binary search.
-std::string FoldCase(const char* text);
 // lstrlenA, lstrcmpiA (the platform's case-insensitive collation).
 int lstrlenA(const char* text);
 int lstrcmpiA(const char* a, const char* b);
-
-// Conversions between the ANSI code page and UTF-8 (tools, consoles, file
-// names). ok is false where a character cannot be converted; the text then
-// holds what could be converted, with "?" in place of the rest.
-std::string AnsiToUtf8(const std::string& ansi, bool* ok = nullptr);
-std::string Utf8ToAnsi(const std::string& utf8, bool* ok = nullptr);
 
 // ---- Formatted output ----
 
@@ -158,10 +150,6 @@ bool GetVolumeInformationA(const char* rootPath, DWORD* maximumComponentLength, 
 // fopen with a platform path (code page 932, either separator). A directory
 // cannot be opened (ERROR_ACCESS_DENIED), as with Windows' runtime.
 std::FILE* OpenFile(const char* path, const char* mode);
-// No Windows call: a platform path as the user's own shell writes it, in
-// UTF-8, to be pasted: on Windows the path itself; on POSIX the file-system
-// path it opens ("/" between components, letter case as on disk).
-std::string ToNativePath(const char* path);
 
 // ---- Memory ----
 
@@ -198,18 +186,43 @@ Module LoadLibraryExA(const char* name);
 void* GetProcAddress(Module module, const char* name);
 bool FreeLibrary(Module module);
 
+// ======== The project's own helpers (no single Windows call) ========
+
+// ---- Code page ----
+
+// True for a byte that may follow a lead byte (0x40-0x7E, 0x80-0xFC in 932).
+bool IsTrailByte(unsigned char byte);
+// text with every character folded as CompareNoCase and CompareNoCaseBytes
+// fold it, byte lengths kept. CompareNoCaseBytes(key, name, strlen(key)) == 0
+// exactly when FoldCase(name) begins with FoldCase(key), so sorted folded
+// texts find every name a key begins in one binary search.
+std::string FoldCase(const char* text);
+
+// Conversions between the ANSI code page and UTF-8 (tools, consoles, file
+// names). ok is false where a character cannot be converted; the text then
+// holds what could be converted, with "?" in place of the rest.
+std::string AnsiToUtf8(const std::string& ansi, bool* ok = nullptr);
+std::string Utf8ToAnsi(const std::string& utf8, bool* ok = nullptr);
+
+// ---- Paths ----
+
+// A platform path as the user's own shell writes it, in UTF-8, to be pasted:
+// on Windows the path itself; on POSIX the file-system path it opens ("/"
+// between components, letter case as on disk).
+std::string ToNativePath(const char* path);
+
 // ---- Consoles ----
 
 // True when stream is a terminal (a console on Windows), not a file or pipe.
 bool IsTerminal(std::FILE* stream);
 // Makes stream pass bytes unchanged (no newline translation on Windows).
 void SetBinaryMode(std::FILE* stream);
-// WriteConsoleW for UTF-8 text: a Windows console gets it as characters,
+// Writes UTF-8 text: a Windows console (WriteConsoleW) gets it as characters,
 // right whatever the console's code page; anything else (a file, a pipe, a
 // POSIX terminal) gets the UTF-8 bytes unchanged. False when the write failed.
 bool WriteConsoleText(std::FILE* stream, const std::string& utf8);
 
-// ---- Process ----
+// ---- Process and demo window ----
 
 // The program's arguments as UTF-8 (on Windows from the wide command line, so
 // names outside the ANSI code page survive).
@@ -220,7 +233,7 @@ std::vector<std::string> CommandLineArguments(int argc, char** argv);
 // waits holdSeconds (a negative count returns at once). Used by the demo engine.
 void RunEngineWindow(Instance instance, const char* className, const char* title, int showCommand, int holdSeconds);
 
-// ---- The tools' own operations (each more than one Windows call) ----
+// ---- The tools' operations (each more than one Windows call) ----
 
 // The system's own wording of why the calling thread's last failed call
 // failed, in UTF-8 without a final period or line break, for messages such as

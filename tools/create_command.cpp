@@ -228,8 +228,8 @@ int KeysFromOptions(const CreateOptions& options, const Console& console, Plan& 
     return UsageError(console, "create needs --format N (0 to 4), --like PAK, --patch-for PAK or --manifest FILE");
   }
   plan.version = *options.version;
-  if (plan.version > 4) return UsageError(console, "--format must be 0 to 4");
-  if (plan.version < 2 && (options.keyText || options.sizeKey)) {
+  if (plan.version > kHighestPakVersion) return UsageError(console, "--format must be 0 to 4");
+  if (!HasKeyFields(plan.version) && (options.keyText || options.sizeKey)) {
     return UsageError(console, "pak versions 0 and 1 have no key text and no sizeKey");
   }
   if (options.keyText) {

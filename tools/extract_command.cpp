@@ -9,6 +9,7 @@
 
 #include "platform/platform.h"
 #include "tools/commands.h"
+#include "tools/extract_plan.h"
 #include "tools/manifest.h"
 #include "tools/pak_names.h"
 #include "tools/pak_reader.h"
@@ -20,11 +21,6 @@ namespace paktool {
 namespace {
 
 namespace fs = std::filesystem;
-
-struct Planned {
-  std::size_t record;
-  fs::path target;
-};
 
 struct Outcome {
   std::string error;
@@ -38,22 +34,6 @@ struct Job {
   fs::path base;    // the directory, canonical
   bool wantPrints;  // of packed streams, for the manifest
 };
-
-std::string Quoted(const std::string& name) {
-  std::string quoted(1, '\'');
-  quoted += NameToUtf8(name);
-  quoted += '\'';
-  return quoted;
-}
-
-// Folds ASCII letters, so entries differing only in case, which land on one
-// file where the file system ignores case, are caught everywhere alike.
-std::string FoldedKey(const fs::path& path) {
-  std::string key = PathToUtf8(path.lexically_normal());
-  std::transform(key.begin(), key.end(), key.begin(),
-                 [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; });
-  return key;
-}
 
 bool IsWithin(const fs::path& path, const fs::path& base) {
   auto mismatch = std::mismatch(base.begin(), base.end(), path.begin(), path.end());
@@ -120,29 +100,6 @@ Outcome WriteEntry(const Job& job, const PakRecord& record, const fs::path& targ
   return outcome;
 }
 
-bool SequentialLayout(const PakHeader& header, const PakIndex& index) {
-  std::uint64_t offset = 0;
-  if (header.version == 0) {
-    offset = 8;
-    for (const PakRecord& record : index.records) offset += 16 + record.rawName.size();
-  }
-  for (const PakRecord& record : index.records) {
-    if (record.entry.dataOffset != offset) return false;
-    offset += record.entry.IsPacked() ? record.entry.packedSize : record.entry.size;
-  }
-  return true;
-}
-
-// Whether the pak is laid out as create lays one out, with every entry
-// extracted. Whether its streams can be made again only a rebuild can tell.
-bool Reproducible(const PakHeader& header, const PakIndex& index, const Manifest& manifest) {
-  if (!index.problems.empty() || index.records.size() != header.entryCount) return false;
-  for (const ManifestEntry& entry : manifest.entries) {
-    if (!entry.path || (entry.packed && !entry.stream)) return false;
-  }
-  return SequentialLayout(header, index);
-}
-
 bool ConvertPatterns(const std::vector<std::string>& patterns, std::vector<std::string>& converted,
                      const Console& console) {
   for (const std::string& pattern : patterns) {
@@ -157,15 +114,6 @@ bool ConvertPatterns(const std::vector<std::string>& patterns, std::vector<std::
     converted.push_back(ansi);
   }
   return true;
-}
-
-// Marks in matched every pattern the name matches.
-bool Selected(const std::vector<std::string>& patterns, const std::string& name, std::vector<bool>& matched) {
-  bool selected = patterns.empty();
-  for (std::size_t i = 0; i < patterns.size(); ++i) {
-    if (MatchPattern(patterns[i], name)) selected = matched[i] = true;
-  }
-  return selected;
 }
 
 // The directory to extract into, created if need be and canonical; nothing,
@@ -272,44 +220,15 @@ int RunExtract(const ExtractOptions& options, const Console& console) {
     const bool writeManifest = patterns.empty() && !options.noManifest;
     const fs::path manifestPath = options.manifest ? Utf8Path(*options.manifest) : base / kDefaultManifestName;
 
-    Manifest manifest;
-    manifest.version = header.version;
-    manifest.keyText = StoredKeyText(header);
-    manifest.sizeKey = header.version >= 2 ? header.sizeKey : 0;
-    std::vector<Planned> plan;
-    std::set<std::string> taken;
-    if (writeManifest) taken.insert(FoldedKey(fs::absolute(manifestPath)));
-    std::vector<bool> matched(patterns.size(), false);
-    for (std::size_t i = 0; i < index.records.size(); ++i) {
-      const PakRecord& record = index.records[i];
-      if (!Selected(patterns, record.rawName, matched)) continue;
-      ManifestEntry entry{record.rawName,     std::nullopt, record.entry.IsPacked(),
-                          record.entry.spare, std::nullopt, std::nullopt};
-      const EntryPlacement placement = PlaceEntry(record.rawName);
-      if (!placement.refusal.empty()) {
-        console.Error("refused entry " + Quoted(record.rawName) + ": " + placement.refusal);
-        failed = true;
-      } else {
-        std::string relative;
-        for (const std::string& component : placement.components) {
-          if (!relative.empty()) relative += '/';
-          relative += component;
-        }
-        const fs::path target = base / Utf8Path(relative);
-        if (!taken.insert(FoldedKey(target)).second) {
-          console.Error("entry " + Quoted(record.rawName) +
-                        " not extracted: it lands on the same file as an earlier entry or the manifest");
-          failed = true;
-        } else {
-          entry.path = relative;
-          plan.push_back({i, target});
-        }
-      }
-      manifest.entries.push_back(std::move(entry));
-    }
+    ExtractPlan planned = PlanExtract(header, index, patterns, base,
+                                      writeManifest ? std::optional(fs::absolute(manifestPath)) : std::nullopt);
+    for (const std::string& problem : planned.problems) console.Error(problem);
+    failed = failed || !planned.problems.empty();
+    Manifest& manifest = planned.manifest;
+    const std::vector<PlannedEntry>& plan = planned.entries;
 
     for (std::size_t i = 0; i < patterns.size(); ++i) {
-      if (!matched[i]) {
+      if (!planned.matched[i]) {
         console.Error("no entry matches the pattern '" + options.patterns[i] + "'");
         failed = true;
       }
@@ -323,7 +242,7 @@ int RunExtract(const ExtractOptions& options, const Console& console) {
     std::vector<std::optional<StreamPrint>> prints(index.records.size());
     {
       std::uint64_t bytes = 0;
-      for (const Planned& planned : plan) bytes += index.records[planned.record].entry.size;
+      for (const PlannedEntry& entry : plan) bytes += index.records[entry.record].entry.size;
       Progress progress("extracting", plan.size(), bytes, !console.quiet());
       RunOrdered<Outcome>(
           plan.size(), workers,

@@ -16,8 +16,6 @@
 namespace paktool {
 namespace {
 
-bool HasKeyFields(std::uint32_t version) { return version >= 2; }
-
 // The key text as the ciphers see it: the bytes before the first zero.
 std::string KeyText(const PakHeader& header) { return std::string(header.KeyText()); }
 

@@ -5,6 +5,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "archive/pak_format.h"
 #include "tools/pak_names.h"
 
 namespace paktool {
@@ -95,7 +96,8 @@ Manifest ManifestFromText(const std::string& text) {
     }
     Manifest manifest;
     manifest.version = document.at("version").get<std::uint32_t>();
-    if (manifest.version > 4) throw ManifestError("pak version " + std::to_string(manifest.version) + " is not 0 to 4");
+    if (manifest.version > kHighestPakVersion)
+      throw ManifestError("pak version " + std::to_string(manifest.version) + " is not 0 to 4");
     manifest.keyText = ReadHex(document.at("keyTextHex"), "keyTextHex");
     if (manifest.keyText.size() > 256) throw ManifestError("keyTextHex holds more than 256 bytes");
     manifest.sizeKey = document.at("sizeKey").get<std::uint32_t>();

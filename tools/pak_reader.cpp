@@ -83,7 +83,7 @@ std::vector<std::string> PakFile::ReadRecords(const std::function<void(const Pak
     record.entry.header = pakHeader;
     if (!reader_->Next(record.entry)) break;
     record.rawName = reader_->StoredName(record.entry);
-    record.dataStart = reader_->DataStart(record.entry);
+    record.dataStart = PakDataStart(pakHeader, record.entry);
     visit(record);
   }
   if (!reader_->reason().empty()) problems.push_back(reader_->reason());
@@ -154,7 +154,7 @@ void PakFile::ReadPackedEntry(const PakRecord& record,
 }
 
 std::string StoredKeyText(const PakHeader& header) {
-  if (header.version < 2) return {};
+  if (!HasKeyFields(header.version)) return {};
   std::string text(reinterpret_cast<const char*>(header.keyText), sizeof header.keyText);
   text.erase(text.find_last_not_of('\0') + 1);
   return text;

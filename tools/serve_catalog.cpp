@@ -147,7 +147,7 @@ nlohmann::json ServeCatalog::PakSummary(std::size_t index) const {
     json["indexSize"] = header.indexSize;
     json["packedIndexSize"] = header.packedIndexSize;
   }
-  if (header.version >= 2) {
+  if (HasKeyFields(header.version)) {
     json["keyText"] = NameToUtf8(std::string(header.KeyText()));
     json["keyTextHex"] = ToHex(std::string(header.KeyText()));
     json["sizeKey"] = header.sizeKey;

@@ -101,7 +101,7 @@ TEST_F(ReadTest, ReadWholeStopsAtTheFirstZeroByte) {
 
 TEST_F(ReadTest, ReadWholeOfASizeNoTextCanHoldReadsNothing) {
   const Bytes buffer(16, 'x');
-  for (std::uint32_t size : {0x7FFFFFC0u, 0x80000000u, 0xFFFFFFFFu}) {
+  for (std::uint32_t size : {static_cast<std::uint32_t>(TextString::kLargestText + 1), 0x80000000u, 0xFFFFFFFFu}) {
     OCArchive archive;
     // The entry claims more than the block has; nothing may be read for it.
     archive.OpenMemory(buffer.data(), static_cast<std::uint32_t>(buffer.size()));

@@ -167,7 +167,7 @@ TEST_F(PakIndexReaderTest, RefusesWhatDoesNotLieInThePakAndSaysWhy) {
        Stage::Index, "indexSize 0"},
       {"index size no stream can give", 1,
        [](PakLayout& p) {
-         p.header.indexSize = p.header.packedIndexSize * 1032 + 1;
+         p.header.indexSize = static_cast<std::uint32_t>(p.header.packedIndexSize * kDeflateMaxRatio + 1);
          return p.Build();
        },
        Stage::Index, "cannot come from a packed index"},
@@ -207,7 +207,7 @@ TEST_F(PakIndexReaderTest, RefusesWhatDoesNotLieInThePakAndSaysWhy) {
        Stage::Extent, "its packed data (100000 bytes"},
       {"size no stream can give", 4,
        [](PakLayout& p) {
-         p.records[1].size = p.records[1].packedSize * 1032 + 1;
+         p.records[1].size = static_cast<std::uint32_t>(p.records[1].packedSize * kDeflateMaxRatio + 1);
          p.UpdateCounts();
          return p.Build();
        },

@@ -170,10 +170,10 @@ TEST(PakLayoutTest, HeaderSizesAndDataStarts) {
     header.version = s.version;
     EXPECT_EQ(PakDataStart(header, entry), s.start) << "version " << s.version;
   }
-  // 32-bit arithmetic.
+  // No wrapping: a start beyond 4 GiB stays beyond it, for the reader to refuse.
   header.version = 4;
   entry.dataOffset = 0xFFFFFFF0u;
-  EXPECT_EQ(PakDataStart(header, entry), 276u + 100u - 16u);
+  EXPECT_EQ(PakDataStart(header, entry), 276u + 100u + std::uint64_t{0xFFFFFFF0u});
 }
 
 }  // namespace

@@ -121,12 +121,13 @@ TEST(PakIndexEntryReadTest, RecordCutShortReturnsFalse) {
 }
 
 TEST(PakIndexEntryReadTest, NameLongerThanTheRestOfTheIndexIsRefused) {
-  const std::uint32_t lengths[] = {25, 0x10000000u, 0x7FFFFFC0u, 0xFFFFFFFFu};
+  // The last but one is the first length no text can hold.
+  const std::uint32_t lengths[] = {25, 0x10000000u, static_cast<std::uint32_t>(TextString::kLargestText + 1),
+                                   0xFFFFFFFFu};
   for (std::uint32_t length : lengths) {
     // A length, a few name bytes and nothing more.
-    std::vector<std::uint8_t> index = {static_cast<std::uint8_t>(length), static_cast<std::uint8_t>(length >> 8),
-                                       static_cast<std::uint8_t>(length >> 16),
-                                       static_cast<std::uint8_t>(length >> 24)};
+    std::vector<std::uint8_t> index;
+    oc_test::AppendU32(index, length);
     index.resize(4 + 24, 'n');
     OCArchive stream;
     stream.OpenMemory(index.data(), static_cast<std::uint32_t>(index.size()));

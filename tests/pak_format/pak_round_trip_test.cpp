@@ -18,7 +18,7 @@ std::vector<std::uint8_t> Bytes(std::size_t n, std::uint8_t seed) {
 
 // Entries around the enciphered prefixes (16, 1024 bytes), an empty one, a
 // nameless one and a double-byte name whose trail byte is 0x5C.
-PakContents SpecFor(std::uint32_t version) {
+PakContents ContentsFor(std::uint32_t version) {
   PakContents contents;
   contents.version = version;
   contents.keyText = "鍵テキスト";
@@ -39,7 +39,7 @@ PakContents SpecFor(std::uint32_t version) {
 class PakRoundTripTest : public testing::TestWithParam<std::uint32_t> {};
 
 TEST_P(PakRoundTripTest, ReadersRecoverHeaderRecordsAndData) {
-  const PakContents contents = SpecFor(GetParam());
+  const PakContents contents = ContentsFor(GetParam());
   const auto pak = BuildPak(contents);
   const auto read = ReadBack(pak);
 
@@ -63,17 +63,19 @@ TEST_P(PakRoundTripTest, ReadersRecoverHeaderRecordsAndData) {
 }
 
 TEST_P(PakRoundTripTest, RebuildingFromTheRecordsReadGivesTheSameBytes) {
-  const PakContents contents = SpecFor(GetParam());
+  const PakContents contents = ContentsFor(GetParam());
   const auto pak = BuildPak(contents);
   const auto read = ReadBack(pak);
 
   PakHeader header = read.header;
   std::vector<PakIndexEntry> records = read.records;
+  // The first entry's data lies where PakFirstDataOffset says. Version-0
+  // records hold absolute offsets; the writer counts from the data area.
+  const std::uint64_t first = PakFirstDataOffset(header.version, records);
+  ASSERT_FALSE(records.empty());
+  EXPECT_EQ(records[0].dataOffset, first);
   if (header.version == 0) {
-    // Version-0 records hold absolute offsets; the writer counts from the data
-    // area, which starts right after the plain index.
-    const auto dataAreaStart = static_cast<std::uint32_t>(BuildPakHead(header, records, 6).size());
-    for (auto& record : records) record.dataOffset -= dataAreaStart;
+    for (auto& record : records) record.dataOffset -= static_cast<std::uint32_t>(first);
   }
   const auto head = BuildPakHead(header, records, contents.compressionLevel);
   EXPECT_EQ(head, pak_test::Slice(pak, 0, head.size()));

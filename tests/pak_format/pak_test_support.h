@@ -55,7 +55,7 @@ inline ReadPak ReadBack(const std::vector<std::uint8_t>& pak) {
     } else if (!record.Read(indexStream)) {
       throw std::runtime_error("record did not read");
     }
-    const std::uint32_t start = PakDataStart(result.header, record);
+    const auto start = static_cast<std::size_t>(PakDataStart(result.header, record));
     std::vector<std::uint8_t> bytes;
     if (record.packed != 0) {
       bytes = oc_test::Inflate(Slice(pak, start, record.packedSize), record.size);
