@@ -106,10 +106,14 @@ void AppendRecord(std::vector<std::uint8_t>& index, std::uint32_t version, const
 }  // namespace
 
 std::uint64_t PakFirstDataOffset(std::uint32_t version, const std::vector<PakIndexEntry>& records) {
+  std::uint64_t nameBytes = 0;
+  for (const PakIndexEntry& record : records) nameBytes += NameOf(record).size();
+  return PakFirstDataOffset(version, records.size(), nameBytes);
+}
+
+std::uint64_t PakFirstDataOffset(std::uint32_t version, std::uint64_t recordCount, std::uint64_t nameBytes) {
   if (version != 0) return 0;
-  std::uint64_t offset = PakHeaderSize(0);
-  for (const PakIndexEntry& record : records) offset += PakVersion0RecordSize(NameOf(record).size());
-  return offset;
+  return PakHeaderSize(0) + recordCount * PakVersion0RecordSize(0) + nameBytes;
 }
 
 PakDeflater ZlibPakDeflater(int level) {

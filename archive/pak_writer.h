@@ -79,6 +79,9 @@ std::vector<std::uint8_t> BuildPakHead(PakHeader& header, const std::vector<PakI
 // are absolute, the end of the header and the plain index; 0 for versions 1
 // to 4, whose offsets count from the data area.
 std::uint64_t PakFirstDataOffset(std::uint32_t version, const std::vector<PakIndexEntry>& records);
+// The same for recordCount records whose stored names hold nameBytes bytes
+// in all, for a reader that keeps no records.
+std::uint64_t PakFirstDataOffset(std::uint32_t version, std::uint64_t recordCount, std::uint64_t nameBytes);
 
 // The header bytes as stored (PakHeaderSize of its version).
 std::vector<std::uint8_t> EncodePakHeader(const PakHeader& header);

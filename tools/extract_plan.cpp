@@ -32,9 +32,9 @@ bool Selected(const std::vector<std::string>& patterns, const std::string& name,
 }
 
 bool SequentialLayout(const PakHeader& header, const PakIndex& index) {
-  std::vector<PakIndexEntry> entries;
-  for (const PakRecord& record : index.records) entries.push_back(record.entry);
-  std::uint64_t offset = PakFirstDataOffset(header.version, entries);
+  std::uint64_t nameBytes = 0;
+  for (const PakRecord& record : index.records) nameBytes += record.rawName.size();
+  std::uint64_t offset = PakFirstDataOffset(header.version, index.records.size(), nameBytes);
   for (const PakRecord& record : index.records) {
     if (record.entry.dataOffset != offset) return false;
     offset += record.entry.IsPacked() ? record.entry.packedSize : record.entry.size;

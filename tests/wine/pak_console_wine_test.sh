@@ -37,7 +37,7 @@ wine "$bin/pak.exe" list "$pak" >"$work/redirected.txt" 2>"$work/redirected.err"
 check "redirected output is UTF-8 bytes" grep -qF '表\ソース.txt' "$work/redirected.txt"
 check "redirected output is valid UTF-8 throughout" iconv -f UTF-8 -t UTF-8 -o /dev/null "$work/redirected.txt"
 wine "$bin/pak.exe" list "$pak" --json >"$work/redirected.json" 2>&1
-check "redirected JSON is UTF-8" grep -qF '"name": "script\\能.txt"' "$work/redirected.json"
+check "redirected JSON is UTF-8" grep -qF '"name":"script\\能.txt"' "$work/redirected.json"
 wine "$bin/pak.exe" extract "$(windows_path "$work/無い.pak")" 2>"$work/missing.err"
 check "a redirected error is UTF-8, Windows' reason without its closing period" \
   grep -qE '^pak: cannot open file .*無い\.pak: .*[^。.]\r?$' "$work/missing.err"
