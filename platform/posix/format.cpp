@@ -118,9 +118,9 @@ class Output {
   }
   // glibc's formatter on one value, straight into the room left.
   template <typename Value>
-  bool Print(const char* spec, Value value) {
+  bool Print(const char* directive, Value value) {
     const std::size_t room = total_ < size_ ? size_ - total_ : 0;
-    const int n = std::snprintf(room != 0 ? buffer_ + total_ : nullptr, room, spec, value);
+    const int n = std::snprintf(room != 0 ? buffer_ + total_ : nullptr, room, directive, value);
     if (n < 0) return false;
     total_ += static_cast<std::size_t>(n);
     return true;
@@ -199,8 +199,8 @@ void ZeroFillAsWindows(Conversion& c, std::size_t prefix) {
 
 // The conversion for glibc: its flags, width and precision as numbers, then
 // length (glibc's spelling) and letter.
-void Spec(const Conversion& c, const char* length, char letter, char (&spec)[48]) {
-  char* at = spec;
+void Directive(const Conversion& c, const char* length, char letter, char (&directive)[48]) {
+  char* at = directive;
   *at++ = '%';
   if (c.left) *at++ = '-';
   if (c.plus) *at++ = '+';
@@ -228,7 +228,7 @@ bool FormatOne(Output& out, Conversion& c, std::va_list& arguments) {
   }
   // What no int can count cannot be formatted, on Windows as in glibc.
   if (c.width >= kTooLarge || c.precision >= kTooLarge) return false;
-  char spec[48];
+  char directive[48];
   switch (c.letter) {
     case 'd':
     case 'i': {
@@ -259,8 +259,8 @@ bool FormatOne(Output& out, Conversion& c, std::va_list& arguments) {
           break;
       }
       ZeroFillAsWindows(c, value < 0 || c.plus || c.space ? 1 : 0);
-      Spec(c, "ll", c.letter, spec);
-      return out.Print(spec, value);
+      Directive(c, "ll", c.letter, directive);
+      return out.Print(directive, value);
     }
     case 'o':
     case 'u':
@@ -293,8 +293,8 @@ bool FormatOne(Output& out, Conversion& c, std::va_list& arguments) {
           break;
       }
       ZeroFillAsWindows(c, c.alternate && value != 0 && (c.letter == 'x' || c.letter == 'X') ? 2 : 0);
-      Spec(c, "ll", c.letter, spec);
-      return out.Print(spec, value);
+      Directive(c, "ll", c.letter, directive);
+      return out.Print(directive, value);
     }
     case 'e':
     case 'E':
@@ -305,14 +305,14 @@ bool FormatOne(Output& out, Conversion& c, std::va_list& arguments) {
     case 'a':
     case 'A':
       if (c.size == Size::kLongDouble) {
-        Spec(c, "L", c.letter, spec);
-        return out.Print(spec, va_arg(arguments, long double));
+        Directive(c, "L", c.letter, directive);
+        return out.Print(directive, va_arg(arguments, long double));
       }
-      Spec(c, "", c.letter, spec);
-      return out.Print(spec, va_arg(arguments, double));
+      Directive(c, "", c.letter, directive);
+      return out.Print(directive, va_arg(arguments, double));
     case 'p':
-      Spec(c, "", 'p', spec);
-      return out.Print(spec, va_arg(arguments, void*));
+      Directive(c, "", 'p', directive);
+      return out.Print(directive, va_arg(arguments, void*));
     case 'c':
     case 'C':
       // A wide character comes promoted to wint_t, a narrow one to int.
