@@ -100,12 +100,6 @@ void AppendRecord(std::vector<std::uint8_t>& index, std::uint32_t version, const
   }
 }
 
-std::uint64_t Version0IndexSize(const std::vector<PakIndexEntry>& records) {
-  std::uint64_t total = 0;
-  for (const PakIndexEntry& record : records) total += 16 + NameOf(record).size();
-  return total;
-}
-
 }  // namespace
 
 PakDeflater ZlibPakDeflater(int level) {
@@ -199,18 +193,27 @@ std::vector<std::uint8_t> BuildPakHead(PakHeader& header, const std::vector<PakI
 
 std::vector<std::uint8_t> BuildPakHead(PakHeader& header, const std::vector<PakIndexEntry>& records,
                                        const PakDeflater& deflate) {
+  return BuildPakHead(
+      header, records.size(), [&](std::size_t i) -> const PakIndexEntry& { return records[i]; }, deflate);
+}
+
+std::vector<std::uint8_t> BuildPakHead(PakHeader& header, std::size_t count, const PakRecordSource& record,
+                                       const PakDeflater& deflate) {
   CheckVersion(header.version);
-  if (records.size() > std::numeric_limits<std::uint32_t>::max()) throw PakWriteError("too many entries");
-  header.entryCount = static_cast<std::uint32_t>(records.size());
+  if (count > std::numeric_limits<std::uint32_t>::max()) throw PakWriteError("too many entries");
+  header.entryCount = static_cast<std::uint32_t>(count);
 
   // Version 0's index is plain, so the data area starts after it; the other
   // versions' data area starts after the packed index and offsets are relative.
-  const std::uint64_t dataAreaStart =
-      header.version == 0 ? PakHeaderSize(0) + Version0IndexSize(records) : std::uint64_t{0};
+  std::uint64_t dataAreaStart = 0;
+  if (header.version == 0) {
+    dataAreaStart = PakHeaderSize(0);
+    for (std::size_t i = 0; i < count; ++i) dataAreaStart += 16 + NameOf(record(i)).size();
+  }
   if (dataAreaStart > kLargestDataStart) throw PakWriteError("index too large");
   std::vector<std::uint8_t> index;
-  for (const PakIndexEntry& record : records) {
-    AppendRecord(index, header.version, record, static_cast<std::uint32_t>(dataAreaStart));
+  for (std::size_t i = 0; i < count; ++i) {
+    AppendRecord(index, header.version, record(i), static_cast<std::uint32_t>(dataAreaStart));
   }
   if (index.size() > kLargestBlock) throw PakWriteError("index too large");
   // Version 0 keeps neither size; zero them as a reader of it would see them.
@@ -227,9 +230,10 @@ std::vector<std::uint8_t> BuildPakHead(PakHeader& header, const std::vector<PakI
   const std::vector<std::uint8_t>& body = header.version == 0 ? index : packedIndex;
   AppendBytes(head, body.data(), body.size());
 
-  for (const PakIndexEntry& record : records) {
-    if (head.size() + std::uint64_t{record.dataOffset} > kLargestDataStart) {
-      throw PakWriteError("entry data would start beyond 2 GiB: " + std::string(NameOf(record)));
+  for (std::size_t i = 0; i < count; ++i) {
+    const PakIndexEntry& entry = record(i);
+    if (head.size() + std::uint64_t{entry.dataOffset} > kLargestDataStart) {
+      throw PakWriteError("entry data would start beyond 2 GiB: " + std::string(NameOf(entry)));
     }
   }
   return head;

@@ -74,6 +74,13 @@ std::vector<std::uint8_t> BuildPakHead(PakHeader& header, const std::vector<PakI
 std::vector<std::uint8_t> BuildPakHead(PakHeader& header, const std::vector<PakIndexEntry>& records,
                                        const PakDeflater& deflate);
 
+// The same for count records handed over one at a time (the reference need
+// last only until the next call), so that a caller with many entries keeps
+// them in a compact form of its own instead of a PakIndexEntry each.
+using PakRecordSource = std::function<const PakIndexEntry&(std::size_t)>;
+std::vector<std::uint8_t> BuildPakHead(PakHeader& header, std::size_t count, const PakRecordSource& record,
+                                       const PakDeflater& deflate);
+
 // The header bytes as stored (PakHeaderSize of its version).
 std::vector<std::uint8_t> EncodePakHeader(const PakHeader& header);
 

@@ -50,6 +50,30 @@ struct Plan {
   std::vector<Input> inputs;
 };
 
+// What the index needs of an entry once its bytes are spooled, besides its
+// name (kept in its Input): a PakIndexEntry would carry the header's 256-byte
+// key text for each of them.
+struct WrittenEntry {
+  std::uint32_t dataOffset;
+  std::uint32_t size;
+  std::uint32_t spare;
+  std::uint32_t packed;
+  std::uint32_t packedSize;
+
+  static WrittenEntry Of(const PakIndexEntry& record) {
+    return {record.dataOffset, record.size, record.spare, record.packed, record.packedSize};
+  }
+  const PakIndexEntry& Fill(const std::string& name, PakIndexEntry& record) const {
+    record.name.Assign(name.c_str());
+    record.dataOffset = dataOffset;
+    record.size = size;
+    record.spare = spare;
+    record.packed = packed;
+    record.packedSize = packedSize;
+    return record;
+  }
+};
+
 struct Prepared {
   std::string error;
   PreparedPakEntry entry;
@@ -491,12 +515,12 @@ int CheckPatchOrder(const CreateOptions& options, const Console& console) {
 
 // Says which of the written pak's entries the game would read from elsewhere:
 // a loose file, or a pak it tries first.
-void WarnAboutShadows(const CreateOptions& options, const Console& console, const std::vector<PakIndexEntry>& records) {
+void WarnAboutShadows(const CreateOptions& options, const Console& console, const std::vector<Input>& inputs) {
   std::string folder;
   std::string name;
   if (!GameFolderAndName(options.output, folder, name)) return;
   std::vector<std::string> entryNames;
-  for (const PakIndexEntry& record : records) entryNames.push_back(record.name.data != nullptr ? record.name.data : "");
+  for (const Input& input : inputs) entryNames.push_back(input.name);
   const Standing standing = StandingOf(folder, name, entryNames);
   if (!standing.listed) {
     console.Warning(options.output + ": the game reads only the *.pak files of its folder, so never this one");
@@ -548,7 +572,7 @@ int WritePak(const CreateOptions& options, const Console& console, const Plan& p
   std::ofstream data(spool.path(), std::ios::binary | std::ios::trunc);
   if (!data) return UsageError(console, FileError("cannot create file", PathToUtf8(spool.path())));
 
-  std::vector<PakIndexEntry> records;
+  std::vector<WrittenEntry> records;  // in plan.inputs' order
   std::vector<std::string> errors;
   std::vector<std::string> unmatched;  // names
   std::size_t changed = 0;
@@ -577,7 +601,7 @@ int WritePak(const CreateOptions& options, const Console& console, const Plan& p
           WriteInPieces(data, prepared.entry.bytes.data(), prepared.entry.bytes.size());
           offset += prepared.entry.bytes.size();
           if (offset > 0x7FFFFFFFu) errors.push_back("the data passes the 2 GiB the game can seek to");
-          records.push_back(std::move(prepared.entry.record));
+          records.push_back(WrittenEntry::Of(prepared.entry.record));
           pool.Give(std::move(prepared.entry.bytes));
           HoldForTestAt("packing");
         });
@@ -594,7 +618,11 @@ int WritePak(const CreateOptions& options, const Console& console, const Plan& p
     std::copy(plan.keyText.begin(), plan.keyText.end(), header.keyText);
     const auto make = [&](const Compression& compression) {
       PakHeader filled = header;
-      head = BuildPakHead(filled, records, DeflaterFor(compression));
+      PakIndexEntry record;
+      head = BuildPakHead(
+          filled, records.size(),
+          [&](std::size_t i) -> const PakIndexEntry& { return records[i].Fill(plan.inputs[i].name, record); },
+          DeflaterFor(compression));
       const std::size_t start = std::min<std::size_t>(head.size(), PakHeaderSize(plan.version));
       return PrintOf(head.data() + start, head.size() - start);
     };
@@ -625,7 +653,7 @@ int WritePak(const CreateOptions& options, const Console& console, const Plan& p
   fs::rename(whole.path(), output, error);
   if (error) return UsageError(console, FileError("cannot replace file", options.output, error.message()));
   whole.Keep();
-  WarnAboutShadows(options, console, records);
+  WarnAboutShadows(options, console, plan.inputs);
   console.Note("wrote " + options.output + ": " + std::to_string(records.size()) + " entries, pak version " +
                std::to_string(plan.version));
   ReportRemakes(console, changed, unmatched);

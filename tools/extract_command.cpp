@@ -1,11 +1,12 @@
 // pak extract: entries as files below a directory, never outside it, plus the
 // manifest that lets create rebuild the pak.
 #include <algorithm>
+#include <deque>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <memory>
-#include <set>
+#include <unordered_map>
 
 #include "platform/platform.h"
 #include "tools/commands.h"
@@ -21,11 +22,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-struct Planned {
-  std::size_t record;
-  fs::path target;
-};
-
 struct Outcome {
   std::string error;
   bool kept = false;  // the file exists and was left as it is
@@ -34,10 +30,13 @@ struct Outcome {
 
 struct Job {
   const ExtractOptions& options;
-  const PakIndex& index;
   fs::path base;    // the directory, canonical
   bool wantPrints;  // of packed streams, for the manifest
 };
+
+// The records are kept compact: a PakRecord carries the header's 256-byte key
+// text, and a pak may hold hundreds of thousands of entries.
+using Records = std::deque<CompactRecord>;
 
 std::string Quoted(const std::string& name) {
   std::string quoted(1, '\'');
@@ -120,28 +119,60 @@ Outcome WriteEntry(const Job& job, const PakRecord& record, const fs::path& targ
   return outcome;
 }
 
-bool SequentialLayout(const PakHeader& header, const PakIndex& index) {
+// Whether the records lie as create lays them out, one after the other.
+bool SequentialLayout(const PakHeader& header, const Records& records) {
   std::uint64_t offset = 0;
   if (header.version == 0) {
     offset = 8;
-    for (const PakRecord& record : index.records) offset += 16 + record.rawName.size();
+    for (const CompactRecord& record : records) offset += 16 + record.rawName.size();
   }
-  for (const PakRecord& record : index.records) {
-    if (record.entry.dataOffset != offset) return false;
-    offset += record.entry.IsPacked() ? record.entry.packedSize : record.entry.size;
+  for (const CompactRecord& record : records) {
+    if (record.dataOffset != offset) return false;
+    offset += record.isPacked ? record.packedSize : record.size;
   }
   return true;
 }
 
-// Whether the pak is laid out as create lays one out, with every entry
-// extracted. Whether its streams can be made again only a rebuild can tell.
-bool Reproducible(const PakHeader& header, const PakIndex& index, const Manifest& manifest) {
-  if (!index.problems.empty() || index.records.size() != header.entryCount) return false;
-  for (const ManifestEntry& entry : manifest.entries) {
-    if (!entry.path || (entry.packed && !entry.stream)) return false;
+// Where an entry lands below the extraction directory, "/"-separated, or
+// nothing (with refusal) when it may not be written there.
+std::optional<std::string> RelativePath(const std::string& name, std::string* refusal = nullptr) {
+  const EntryPlacement placement = PlaceEntry(name);
+  if (!placement.refusal.empty()) {
+    if (refusal != nullptr) *refusal = placement.refusal;
+    return std::nullopt;
   }
-  return SequentialLayout(header, index);
+  std::string relative;
+  for (const std::string& component : placement.components) {
+    if (!relative.empty()) relative += '/';
+    relative += component;
+  }
+  return relative;
 }
+
+// The folded paths already taken, held as hashes with the record that took
+// each (a string apiece would cost more than the record itself); a hash met
+// again is confirmed against that record's own path.
+class TakenPaths {
+ public:
+  TakenPaths(const Records& records, std::optional<std::string> manifest)
+      : records_(records), manifest_(std::move(manifest)) {}
+  // False when key is already taken; else takes it for record.
+  bool Take(const std::string& key, std::uint32_t record) {
+    if (manifest_ && key == *manifest_) return false;
+    const std::size_t hash = std::hash<std::string>{}(key);
+    const auto [first, last] = taken_.equal_range(hash);
+    for (auto it = first; it != last; ++it) {
+      if (FoldedKey(Utf8Path(*RelativePath(records_[it->second].rawName))) == key) return false;
+    }
+    taken_.emplace(hash, record);
+    return true;
+  }
+
+ private:
+  const Records& records_;
+  std::optional<std::string> manifest_;
+  std::unordered_multimap<std::size_t, std::uint32_t> taken_;
+};
 
 bool ConvertPatterns(const std::vector<std::string>& patterns, std::vector<std::string>& converted,
                      const Console& console) {
@@ -198,23 +229,25 @@ std::optional<fs::path> UsableDirectory(const std::string& utf8, const Console& 
 }
 
 // Says once which files were kept because they exist.
-void ReportKept(const std::vector<std::string>& kept, const Console& console) {
-  if (kept.empty()) return;
+// kept: the first few names of the count entries kept.
+void ReportKept(const std::vector<std::string>& kept, std::size_t count, const Console& console) {
+  if (count == 0) return;
   std::string names;
   for (std::size_t i = 0; i < kept.size() && i < 3; ++i) names += (i == 0 ? "" : ", ") + Quoted(kept[i]);
-  if (kept.size() > 3) names += " and " + std::to_string(kept.size() - 3) + " more";
-  const bool one = kept.size() == 1;
-  console.Error(std::to_string(kept.size()) + (one ? " file kept, as it exists: " : " files kept, as they exist: ") +
-                names + "; use --overwrite to replace " + (one ? "it" : "them"));
+  if (count > 3) names += " and " + std::to_string(count - 3) + " more";
+  const bool one = count == 1;
+  console.Error(std::to_string(count) + (one ? " file kept, as it exists: " : " files kept, as they exist: ") + names +
+                "; use --overwrite to replace " + (one ? "it" : "them"));
 }
 
 // -O: the first entry named NAME, letter case aside as the game compares
 // names, as bytes on stdout.
-int ExtractToStdout(const ExtractOptions& options, const std::string& name, PakFile& pak, const PakIndex& index,
+int ExtractToStdout(const ExtractOptions& options, const std::string& name, PakFile& pak, const Records& records,
                     const Console& console) {
-  for (const PakRecord& record : index.records) {
-    const char* entryName = record.entry.name.data != nullptr ? record.entry.name.data : "";
-    if (platform::CompareNoCase(entryName, name.c_str()) != 0) continue;
+  for (const CompactRecord& compact : records) {
+    // The name up to its first NUL, as the game compares it.
+    if (platform::CompareNoCase(compact.rawName.c_str(), name.c_str()) != 0) continue;
+    const PakRecord record = pak.Expand(compact);
     platform::SetBinaryMode(stdout);
     bool written = true;
     try {
@@ -256,11 +289,14 @@ int RunExtract(const ExtractOptions& options, const Console& console) {
   }
   try {
     PakFile pak(options.pak);
-    const PakIndex index = pak.ReadIndex();
+    Records records;
+    std::string packedStream;
+    const std::vector<std::string> indexProblems = pak.ForEachRecord(
+        [&](const PakRecord& record) { records.push_back(CompactRecord::Of(record)); }, &packedStream);
     const PakHeader& header = pak.header();
-    if (options.toStdout) return ExtractToStdout(options, patterns.front(), pak, index, console);
+    if (options.toStdout) return ExtractToStdout(options, patterns.front(), pak, records, console);
     bool failed = false;
-    for (const std::string& problem : index.problems) {
+    for (const std::string& problem : indexProblems) {
       console.Error(options.pak + ": " + problem);
       failed = true;
     }
@@ -269,43 +305,41 @@ int RunExtract(const ExtractOptions& options, const Console& console) {
     if (!usable) return kExitUnusable;
     const fs::path& base = *usable;
     std::error_code error;
-    const bool writeManifest = patterns.empty() && !options.noManifest;
+    const bool manifestWanted = patterns.empty() && !options.noManifest;
+    bool writeManifest = manifestWanted;
     const fs::path manifestPath = options.manifest ? Utf8Path(*options.manifest) : base / kDefaultManifestName;
+    if (writeManifest && !options.overwrite && fs::exists(manifestPath, error)) {
+      console.Error("the manifest " + PathToUtf8(manifestPath) + " exists and was kept; use --overwrite to replace it");
+      failed = true;
+      writeManifest = false;
+    }
 
-    Manifest manifest;
-    manifest.version = header.version;
-    manifest.keyText = StoredKeyText(header);
-    manifest.sizeKey = header.version >= 2 ? header.sizeKey : 0;
-    std::vector<Planned> plan;
-    std::set<std::string> taken;
-    if (writeManifest) taken.insert(FoldedKey(fs::absolute(manifestPath)));
+    // The plan: record numbers only; each entry's path is worked out again
+    // where it is needed, so that nothing per entry is kept but the record.
+    std::vector<std::uint32_t> plan;
+    std::vector<bool> planned(records.size(), false);
+    std::optional<std::string> manifestKey;
+    if (manifestWanted) manifestKey = FoldedKey(fs::absolute(manifestPath).lexically_relative(base));
+    TakenPaths taken(records, manifestKey);
     std::vector<bool> matched(patterns.size(), false);
-    for (std::size_t i = 0; i < index.records.size(); ++i) {
-      const PakRecord& record = index.records[i];
+    std::vector<bool> selected(records.size(), false);
+    for (std::size_t i = 0; i < records.size(); ++i) {
+      const CompactRecord& record = records[i];
       if (!Selected(patterns, record.rawName, matched)) continue;
-      ManifestEntry entry{record.rawName,     std::nullopt, record.entry.IsPacked(),
-                          record.entry.spare, std::nullopt, std::nullopt};
-      const EntryPlacement placement = PlaceEntry(record.rawName);
-      if (!placement.refusal.empty()) {
-        console.Error("refused entry " + Quoted(record.rawName) + ": " + placement.refusal);
+      selected[i] = true;
+      std::string refusal;
+      const std::optional<std::string> relative = RelativePath(record.rawName, &refusal);
+      if (!relative) {
+        console.Error("refused entry " + Quoted(record.rawName) + ": " + refusal);
+        failed = true;
+      } else if (!taken.Take(FoldedKey(Utf8Path(*relative)), static_cast<std::uint32_t>(i))) {
+        console.Error("entry " + Quoted(record.rawName) +
+                      " not extracted: it lands on the same file as an earlier entry or the manifest");
         failed = true;
       } else {
-        std::string relative;
-        for (const std::string& component : placement.components) {
-          if (!relative.empty()) relative += '/';
-          relative += component;
-        }
-        const fs::path target = base / Utf8Path(relative);
-        if (!taken.insert(FoldedKey(target)).second) {
-          console.Error("entry " + Quoted(record.rawName) +
-                        " not extracted: it lands on the same file as an earlier entry or the manifest");
-          failed = true;
-        } else {
-          entry.path = relative;
-          plan.push_back({i, target});
-        }
+        plan.push_back(static_cast<std::uint32_t>(i));
+        planned[i] = true;
       }
-      manifest.entries.push_back(std::move(entry));
     }
 
     for (std::size_t i = 0; i < patterns.size(); ++i) {
@@ -315,65 +349,95 @@ int RunExtract(const ExtractOptions& options, const Console& console) {
       }
     }
 
-    const Job job{options, index, base, writeManifest};
+    // The manifest is written as the entries are, beside its place, and put
+    // there once whole.
+    std::optional<TemporaryFile> manifestFile;
+    std::ofstream manifestOut;
+    std::optional<ManifestWriter> manifest;
+    bool reproducible = indexProblems.empty() && records.size() == header.entryCount;
+    if (writeManifest) {
+      Manifest head;
+      head.version = header.version;
+      head.keyText = StoredKeyText(header);
+      head.sizeKey = header.version >= 2 ? header.sizeKey : 0;
+      if (header.version != 0) {
+        head.indexStream = PrintOf(reinterpret_cast<const std::uint8_t*>(packedStream.data()), packedStream.size());
+      }
+      const std::u8string root =
+          fs::proximate(base, fs::absolute(manifestPath).parent_path(), error).generic_u8string();
+      head.root = std::string(root.begin(), root.end());
+      manifestFile.emplace(TemporaryPathBeside(fs::absolute(manifestPath), "manifest"));
+      manifestOut.open(manifestFile->path(), std::ios::binary | std::ios::trunc);
+      manifest.emplace(manifestOut, head);
+    }
+    std::size_t written = 0;  // records whose manifest entry is written
+    const auto writeManifestUpTo = [&](std::size_t end, const std::optional<StreamPrint>& print) {
+      for (; written < end; ++written) {
+        const CompactRecord& record = records[written];
+        ManifestEntry entry{record.rawName, std::nullopt, record.isPacked, record.spare, std::nullopt, std::nullopt};
+        if (planned[written]) {
+          entry.path = RelativePath(record.rawName);
+          if (written + 1 == end) entry.stream = print;
+        }
+        if (!entry.path || (entry.packed && !entry.stream)) reproducible = false;
+        if (selected[written]) manifest->Add(entry);
+      }
+    };
+
+    const Job job{options, base, manifestWanted};
     const unsigned workers = WorkerCount(plan.size(), options.jobs);
     std::vector<std::unique_ptr<PakFile>> readers(workers);
     std::vector<std::string> errors;
-    std::vector<std::string> kept;  // entry names
-    std::vector<std::optional<StreamPrint>> prints(index.records.size());
+    std::size_t keptCount = 0;
+    std::vector<std::string> kept;  // the first few entry names
     {
       std::uint64_t bytes = 0;
-      for (const Planned& planned : plan) bytes += index.records[planned.record].entry.size;
+      for (const std::uint32_t r : plan) bytes += records[r].size;
       Progress progress("extracting", plan.size(), bytes, !console.quiet());
       RunOrdered<Outcome>(
           plan.size(), workers,
           [&](std::size_t j, unsigned worker) {
-            return WriteEntry(job, index.records[plan[j].record], plan[j].target, readers[worker]);
+            const CompactRecord& compact = records[plan[j]];
+            const fs::path target = base / Utf8Path(*RelativePath(compact.rawName));
+            std::unique_ptr<PakFile>& reader = readers[worker];
+            try {
+              if (!reader) reader = std::make_unique<PakFile>(job.options.pak);
+            } catch (const PakError& failure) {
+              return Failed(failure.For(job.options.pak));
+            }
+            return WriteEntry(job, reader->Expand(compact), target, reader);
           },
           [&](std::size_t j, Outcome& outcome) {
-            progress.Advance(1, index.records[plan[j].record].entry.size);
-            prints[plan[j].record] = outcome.stream;
-            if (outcome.kept) kept.push_back(index.records[plan[j].record].rawName);
-            if (!outcome.error.empty()) {
-              errors.push_back("entry " + Quoted(index.records[plan[j].record].rawName) + ": " + outcome.error);
-            }
+            const CompactRecord& record = records[plan[j]];
+            progress.Advance(1, record.size);
+            if (manifest) writeManifestUpTo(plan[j] + 1, outcome.stream);
+            if (outcome.kept && keptCount++ < 3) kept.push_back(record.rawName);
+            if (!outcome.error.empty()) errors.push_back("entry " + Quoted(record.rawName) + ": " + outcome.error);
           });
     }
     for (const std::string& message : errors) console.Error(message);
-    ReportKept(kept, console);
-    failed = failed || !errors.empty() || !kept.empty();
+    ReportKept(kept, keptCount, console);
+    failed = failed || !errors.empty() || keptCount != 0;
 
-    const bool manifestKept = writeManifest && !options.overwrite && fs::exists(manifestPath, error);
-    if (manifestKept) {
-      console.Error("the manifest " + PathToUtf8(manifestPath) + " exists and was kept; use --overwrite to replace it");
-      failed = true;
-    }
-    if (writeManifest && !manifestKept) {
-      for (std::size_t i = 0; i < index.records.size(); ++i) manifest.entries[i].stream = prints[i];
-      if (header.version != 0) {
-        manifest.indexStream =
-            PrintOf(reinterpret_cast<const std::uint8_t*>(index.packedStream.data()), index.packedStream.size());
+    if (manifest) {
+      writeManifestUpTo(records.size(), std::nullopt);
+      manifest->Finish();
+      manifestOut.close();
+      if (manifestOut) {
+        fs::rename(manifestFile->path(), manifestPath, error);
+        if (!error) manifestFile->Keep();
       }
-      const std::u8string root =
-          fs::proximate(base, fs::absolute(manifestPath).parent_path(), error).generic_u8string();
-      manifest.root = std::string(root.begin(), root.end());
-      std::ofstream out(manifestPath, std::ios::binary | std::ios::trunc);
-      const bool opened = static_cast<bool>(out);
-      if (opened) {
-        out << ManifestToText(manifest);
-        out.close();
-      }
-      if (!out) {
-        console.Error(FileError(opened ? "cannot write file" : "cannot create file", PathToUtf8(manifestPath)));
+      if (!manifestOut || error) {
+        console.Error(FileError(manifestOut ? "cannot replace file" : "cannot write file", PathToUtf8(manifestPath)));
         failed = true;
-      } else if (!Reproducible(header, index, manifest)) {
+      } else if (!reproducible || !SequentialLayout(header, records)) {
         console.Note(
             "the manifest rebuilds these entries, but not this pak byte for byte "
             "(it was not laid out by this tool, or entries are missing)");
       }
     }
-    console.Note("extracted " + std::to_string(plan.size() - errors.size() - kept.size()) + " of " +
-                 std::to_string(index.records.size()) + " entries to " + PathToUtf8(base));
+    console.Note("extracted " + std::to_string(plan.size() - errors.size() - keptCount) + " of " +
+                 std::to_string(records.size()) + " entries to " + PathToUtf8(base));
     return failed ? kExitSomeFailed : kExitOk;
   } catch (const PakError& error) {
     console.Error(error.For(options.pak));
