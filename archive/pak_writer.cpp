@@ -205,13 +205,15 @@ std::vector<std::uint8_t> BuildPakHead(PakHeader& header, std::size_t count, con
 
   // Version 0's index is plain, so the data area starts after it; the other
   // versions' data area starts after the packed index and offsets are relative.
-  std::uint64_t dataAreaStart = 0;
-  if (header.version == 0) {
-    dataAreaStart = PakHeaderSize(0);
-    for (std::size_t i = 0; i < count; ++i) dataAreaStart += 16 + NameOf(record(i)).size();
-  }
-  if (dataAreaStart > kLargestDataStart) throw PakWriteError("index too large");
+  // The index's size is worked out first, so that its buffer is made once:
+  // grown by doubling it would hold up to twice the index, and copy it.
+  const std::uint64_t numbersSize = header.version == 0 ? 12 : 20;
+  std::uint64_t indexSize = 0;
+  for (std::size_t i = 0; i < count; ++i) indexSize += 4 + NameOf(record(i)).size() + numbersSize;
+  const std::uint64_t dataAreaStart = header.version == 0 ? PakHeaderSize(0) + indexSize : std::uint64_t{0};
+  if (dataAreaStart > kLargestDataStart || indexSize > kLargestBlock) throw PakWriteError("index too large");
   std::vector<std::uint8_t> index;
+  index.reserve(static_cast<std::size_t>(indexSize));
   for (std::size_t i = 0; i < count; ++i) {
     AppendRecord(index, header.version, record(i), static_cast<std::uint32_t>(dataAreaStart));
   }
