@@ -76,17 +76,27 @@ Outcome Kept(const Job& job, const PakRecord& record, std::unique_ptr<PakFile>& 
   return outcome;
 }
 
-Outcome WriteEntry(const Job& job, const PakRecord& record, const fs::path& target, std::unique_ptr<PakFile>& reader) {
+// checkedParent: the directory this worker last made and found inside the
+// extraction directory; entries of one folder come one after another, and
+// looking at every component of the path again for each costs more than
+// writing a small file.
+Outcome WriteEntry(const Job& job, const PakRecord& record, const fs::path& target, std::unique_ptr<PakFile>& reader,
+                   fs::path& checkedParent) {
   std::error_code error;
-  if (!job.options.overwrite && fs::exists(fs::symlink_status(target, error))) return Kept(job, record, reader);
+  const fs::file_status status = fs::symlink_status(target, error);
+  if (!job.options.overwrite && fs::exists(status)) return Kept(job, record, reader);
   const fs::path parent = target.parent_path();
-  fs::create_directories(parent, error);
-  if (error) return Failed(FileError("cannot create directory", PathToUtf8(parent), error.message()));
-  // A directory that is a link must not carry the file out of the directory.
-  if (!IsWithin(fs::canonical(parent, error), job.base) || error) {
-    return Failed("its directory leads outside the extraction directory; not written");
+  if (parent != checkedParent) {
+    checkedParent.clear();
+    fs::create_directories(parent, error);
+    if (error) return Failed(FileError("cannot create directory", PathToUtf8(parent), error.message()));
+    // A directory that is a link must not carry the file out of the directory.
+    if (!IsWithin(fs::canonical(parent, error), job.base) || error) {
+      return Failed("its directory leads outside the extraction directory; not written");
+    }
+    checkedParent = parent;
   }
-  if (fs::is_symlink(fs::symlink_status(target, error))) fs::remove(target, error);
+  if (fs::is_symlink(status)) fs::remove(target, error);
   try {
     if (!reader) reader = std::make_unique<PakFile>(job.options.pak);
   } catch (const PakError& failure) {
@@ -387,6 +397,7 @@ int RunExtract(const ExtractOptions& options, const Console& console) {
     const Job job{options, base, manifestWanted};
     const unsigned workers = WorkerCount(plan.size(), options.jobs);
     std::vector<std::unique_ptr<PakFile>> readers(workers);
+    std::vector<fs::path> checkedParents(workers);
     std::vector<std::string> errors;
     std::size_t keptCount = 0;
     std::vector<std::string> kept;  // the first few entry names
@@ -405,7 +416,7 @@ int RunExtract(const ExtractOptions& options, const Console& console) {
             } catch (const PakError& failure) {
               return Failed(failure.For(job.options.pak));
             }
-            return WriteEntry(job, reader->Expand(compact), target, reader);
+            return WriteEntry(job, reader->Expand(compact), target, reader, checkedParents[worker]);
           },
           [&](std::size_t j, Outcome& outcome) {
             const CompactRecord& record = records[plan[j]];
