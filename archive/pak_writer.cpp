@@ -207,17 +207,29 @@ std::vector<std::uint8_t> BuildPakHead(PakHeader& header, const std::vector<PakI
 
 std::vector<std::uint8_t> BuildPakHead(PakHeader& header, const std::vector<PakIndexEntry>& records,
                                        const PakDeflater& deflate) {
+  return BuildPakHead(
+      header, records.size(), [&](std::size_t i) -> const PakIndexEntry& { return records[i]; }, deflate);
+}
+
+std::vector<std::uint8_t> BuildPakHead(PakHeader& header, std::size_t count, const PakRecordSource& record,
+                                       const PakDeflater& deflate) {
   CheckVersion(header.version);
-  if (records.size() > std::numeric_limits<std::uint32_t>::max()) throw PakWriteError("too many entries");
-  header.entryCount = static_cast<std::uint32_t>(records.size());
+  if (count > std::numeric_limits<std::uint32_t>::max()) throw PakWriteError("too many entries");
+  header.entryCount = static_cast<std::uint32_t>(count);
 
   // Version 0's index is plain, so the data area starts after it; the other
   // versions' data area starts after the packed index and offsets are relative.
-  const std::uint64_t dataAreaStart = PakFirstDataOffset(header.version, records);
-  if (dataAreaStart > kLargestDataStart) throw PakWriteError("index too large");
+  // The index's size is worked out first, so that its buffer is made once:
+  // grown by doubling it would hold up to twice the index, and copy it.
+  const std::uint64_t numbersSize = header.version == 0 ? 12 : 20;
+  std::uint64_t indexSize = 0;
+  for (std::size_t i = 0; i < count; ++i) indexSize += 4 + NameOf(record(i)).size() + numbersSize;
+  const std::uint64_t dataAreaStart = header.version == 0 ? PakHeaderSize(0) + indexSize : std::uint64_t{0};
+  if (dataAreaStart > kLargestDataStart || indexSize > kLargestBlock) throw PakWriteError("index too large");
   std::vector<std::uint8_t> index;
-  for (const PakIndexEntry& record : records) {
-    AppendRecord(index, header.version, record, static_cast<std::uint32_t>(dataAreaStart));
+  index.reserve(static_cast<std::size_t>(indexSize));
+  for (std::size_t i = 0; i < count; ++i) {
+    AppendRecord(index, header.version, record(i), static_cast<std::uint32_t>(dataAreaStart));
   }
   if (index.size() > kLargestBlock) throw PakWriteError("index too large");
   // Version 0 keeps neither size; zero them as a reader of it would see them.
@@ -234,9 +246,10 @@ std::vector<std::uint8_t> BuildPakHead(PakHeader& header, const std::vector<PakI
   const std::vector<std::uint8_t>& body = header.version == 0 ? index : packedIndex;
   AppendBytes(head, body.data(), body.size());
 
-  for (const PakIndexEntry& record : records) {
-    if (head.size() + std::uint64_t{record.dataOffset} > kLargestDataStart) {
-      throw PakWriteError("entry data would start beyond 2 GiB: " + std::string(NameOf(record)));
+  for (std::size_t i = 0; i < count; ++i) {
+    const PakIndexEntry& entry = record(i);
+    if (head.size() + std::uint64_t{entry.dataOffset} > kLargestDataStart) {
+      throw PakWriteError("entry data would start beyond 2 GiB: " + std::string(NameOf(entry)));
     }
   }
   return head;

@@ -74,6 +74,13 @@ std::vector<std::uint8_t> BuildPakHead(PakHeader& header, const std::vector<PakI
 std::vector<std::uint8_t> BuildPakHead(PakHeader& header, const std::vector<PakIndexEntry>& records,
                                        const PakDeflater& deflate);
 
+// The same for count records handed over one at a time (the reference need
+// last only until the next call), so that a caller with many entries keeps
+// them in a compact form of its own instead of a PakIndexEntry each.
+using PakRecordSource = std::function<const PakIndexEntry&(std::size_t)>;
+std::vector<std::uint8_t> BuildPakHead(PakHeader& header, std::size_t count, const PakRecordSource& record,
+                                       const PakDeflater& deflate);
+
 // The dataOffset BuildPakHead gives the first of records, each later entry's
 // data following the one before without a gap: for version 0, whose offsets
 // are absolute, the end of the header and the plain index; 0 for versions 1

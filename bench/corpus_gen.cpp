@@ -2,6 +2,10 @@
 // into a directory tree with Japanese names, for the pak and zip benchmarks.
 //
 //   oc_corpus_gen DIR [--mib N] [--seed S]
+//   oc_corpus_gen DIR --small N [--seed S]
+//
+// --small writes N files of 16 to 22 bytes instead, a thousand to a folder:
+// a pak of many tiny entries, where the tool's memory per entry shows.
 //
 // The tree goes to DIR/files; DIR/stamp records what was generated, and a
 // second run with the same settings leaves the tree alone.
@@ -81,6 +85,26 @@ std::string ReadStamp(const fs::path& path) {
 
 }  // namespace
 
+// count script lines of 16 to 22 bytes, "scene/NNN/lineNNNNNN.txt".
+bool WriteSmall(const fs::path& root, std::size_t count, std::uint64_t seed) {
+  bench::Random random(seed);
+  for (std::size_t i = 0; i < count; ++i) {
+    char folder[32];
+    char file[32];
+    std::snprintf(folder, sizeof folder, "scene/%03zu", i / 1000);
+    std::snprintf(file, sizeof file, "line%06zu.txt", i);
+    const std::size_t size = 16 + random.Below(7);
+    std::vector<std::uint8_t> text(size);
+    for (std::size_t j = 0; j < size; ++j) text[j] = static_cast<std::uint8_t>('a' + random.Below(26));
+    text[size - 1] = '\n';
+    if (!WriteFile(root / folder / file, text)) {
+      std::fprintf(stderr, "cannot write %s\n", (root / folder / file).string().c_str());
+      return false;
+    }
+  }
+  return true;
+}
+
 int main(int argc, char** argv) {
   if (argc < 2) {
     std::fprintf(stderr, "usage: %s DIR [--mib N] [--seed S]\n", argv[0]);
@@ -89,10 +113,13 @@ int main(int argc, char** argv) {
   const fs::path root = fs::path(argv[1]) / "files";
   std::size_t totalMiB = 256;
   std::uint64_t seed = 20240601;
+  std::size_t small = 0;
   for (int i = 2; i + 1 < argc; i += 2) {
     const std::string option = argv[i];
     if (option == "--mib") {
       totalMiB = std::strtoull(argv[i + 1], nullptr, 10);
+    } else if (option == "--small") {
+      small = std::strtoull(argv[i + 1], nullptr, 10);
     } else if (option == "--seed") {
       seed = std::strtoull(argv[i + 1], nullptr, 10);
     } else {
@@ -102,7 +129,9 @@ int main(int argc, char** argv) {
   }
 
   const fs::path stampPath = fs::path(argv[1]) / "stamp";
-  const std::string stamp = "corpus 1 mib=" + std::to_string(totalMiB) + " seed=" + std::to_string(seed);
+  const std::string stamp =
+      (small != 0 ? "small 1 n=" + std::to_string(small) : "corpus 1 mib=" + std::to_string(totalMiB)) +
+      " seed=" + std::to_string(seed);
   if (ReadStamp(stampPath) == stamp) {
     std::printf("corpus in %s is current (%s)\n", root.string().c_str(), stamp.c_str());
     return 0;
@@ -110,6 +139,13 @@ int main(int argc, char** argv) {
   std::error_code ignored;
   fs::remove(stampPath, ignored);
   fs::remove_all(root, ignored);
+
+  if (small != 0) {
+    if (!WriteSmall(root, small, seed)) return 1;
+    std::printf("small  %5zu files\n", small);
+    std::ofstream(stampPath) << stamp << '\n';
+    return 0;
+  }
 
   unsigned kindNumber = 0;
   for (const Kind& kind : Kinds()) {

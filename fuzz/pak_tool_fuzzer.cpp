@@ -1,7 +1,7 @@
 // Fuzz target: the input is a pak in memory, read through the pak tool's
 // reader as list, verify and extract read it: the index and its problems,
 // each record's extent and name display, extract's plan (placement, name
-// collisions, the manifest's entries and whether they reproduce the pak),
+// collisions, and whether the pak's layout can be reproduced),
 // and the first entries.
 #include <cstddef>
 #include <cstdint>
@@ -19,9 +19,12 @@ constexpr int kReadEntries = 4;
 void ListAndPlan(paktool::PakFile& pak) {
   const paktool::PakIndex index = pak.ReadIndex();
   // No file is touched: the plan only names the files extract would write.
+  paktool::Records records;
+  for (const paktool::PakRecord& record : index.records) records.push_back(paktool::CompactRecord::Of(record));
   const paktool::ExtractPlan plan =
-      paktool::PlanExtract(pak.header(), index, {}, "/extract", std::filesystem::path("/extract/pak-manifest.json"));
-  (void)paktool::Reproducible(pak.header(), index, plan.manifest);
+      paktool::PlanExtract(records, {}, "/extract", std::filesystem::path("/extract/pak-manifest.json"));
+  (void)paktool::Reproducible(pak.header(), records, plan);
+  for (const std::uint32_t planned : plan.entries) (void)pak.Expand(records[planned]);
   int read = 0;
   for (const paktool::PakRecord& record : index.records) {
     bool escaped = false;

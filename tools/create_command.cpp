@@ -5,6 +5,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
@@ -34,20 +35,51 @@ namespace fs = std::filesystem;
 
 struct Input {
   std::string name;  // code page 932, "\"-separated
-  fs::path file;
+  // The file's path below Plan::base as a plain string: a path object keeps
+  // each of its components as a path of its own, some 200 bytes per file.
+  fs::path::string_type file;
   Packing packing = Packing::Auto;
   std::uint32_t spare = 0;
   Compression compression;
   std::optional<StreamPrint> original;  // the stream to make again (a rebuild)
 };
 
+// A deque: a pak may take hundreds of thousands of files, and a vector's
+// growth would hold up to twice their records, then copy them all.
+using Inputs = std::deque<Input>;
+
 struct Plan {
+  fs::path base;  // the inputs' files lie below it
   std::uint32_t version = 0;
   std::string keyText;  // the header's key text field, up to 256 bytes
   std::uint32_t sizeKey = 0;
   Compression indexCompression;
   std::optional<StreamPrint> indexOriginal;
-  std::vector<Input> inputs;
+  Inputs inputs;
+};
+
+// What the index needs of an entry once its bytes are spooled, besides its
+// name (kept in its Input): a PakIndexEntry would carry the header's 256-byte
+// key text for each of them.
+struct WrittenEntry {
+  std::uint32_t dataOffset;
+  std::uint32_t size;
+  std::uint32_t spare;
+  std::uint32_t packed;
+  std::uint32_t packedSize;
+
+  static WrittenEntry Of(const PakIndexEntry& record) {
+    return {record.dataOffset, record.size, record.spare, record.packed, record.packedSize};
+  }
+  const PakIndexEntry& Fill(const std::string& name, PakIndexEntry& record) const {
+    record.name.Assign(name.c_str());
+    record.dataOffset = dataOffset;
+    record.size = size;
+    record.spare = spare;
+    record.packed = packed;
+    record.packedSize = packedSize;
+    return record;
+  }
 };
 
 struct Prepared {
@@ -99,7 +131,7 @@ class InputCollector {
   // False when an input is missing or cannot be named in code page 932.
   // Symbolic links met inside a directory are skipped (said once each); a
   // path named on the command line is followed.
-  bool Collect(const std::vector<std::string>& paths, std::vector<Input>& inputs) {
+  bool Collect(const std::vector<std::string>& paths, Inputs& inputs) {
     bool ok = true;
     for (const std::string& path : paths) {
       const fs::path full = base_ / InsideRelative(Utf8Path(path)).value_or(fs::path());
@@ -124,7 +156,7 @@ class InputCollector {
   }
 
  private:
-  bool Add(const fs::path& file, std::vector<Input>& inputs) {
+  bool Add(const fs::path& file, Inputs& inputs) {
     const std::optional<fs::path> relative = InsideRelative(file.lexically_relative(base_));
     const std::string filename = PathToUtf8(file.filename());
     std::error_code error;
@@ -142,7 +174,7 @@ class InputCollector {
       console_.Error("the name of " + Display(file) + " cannot be written in code page 932");
       return false;
     }
-    input.file = file;
+    input.file = relative->native();
     input.packing = options_.packing;
     input.compression = compression_;
     inputs.push_back(std::move(input));
@@ -188,7 +220,7 @@ class InputCollector {
 
 // Case-insensitive order puts every name before the names it begins, so the
 // game's prefix match never hides one entry behind another.
-bool SortAndCheckNames(std::vector<Input>& inputs, const Console& console) {
+bool SortAndCheckNames(Inputs& inputs, const fs::path& base, const Console& console) {
   std::stable_sort(inputs.begin(), inputs.end(), [](const Input& a, const Input& b) {
     const int order = platform::CompareNoCase(a.name.c_str(), b.name.c_str());
     return order != 0 ? order < 0 : a.name < b.name;
@@ -196,7 +228,7 @@ bool SortAndCheckNames(std::vector<Input>& inputs, const Console& console) {
   bool ok = true;
   for (std::size_t i = 1; i < inputs.size(); ++i) {
     if (platform::CompareNoCase(inputs[i - 1].name.c_str(), inputs[i].name.c_str()) == 0) {
-      console.Error(Display(inputs[i - 1].file) + " and " + Display(inputs[i].file) +
+      console.Error(Display(base / inputs[i - 1].file) + " and " + Display(base / inputs[i].file) +
                     " give the same entry name (the game ignores case)");
       ok = false;
     }
@@ -267,6 +299,7 @@ int PlanFromOptions(const CreateOptions& options, const Console& console, Plan& 
   }
   const std::vector<std::string> paths = options.paths.empty() ? std::vector<std::string>{"."} : options.paths;
   const fs::path base = Utf8Path(options.directory.value_or("."));
+  plan.base = base;
   std::error_code error;
   if (!fs::is_directory(base, error)) return UsageError(console, "no such directory: " + PathToUtf8(base));
   for (const std::string& path : paths) {
@@ -276,7 +309,7 @@ int PlanFromOptions(const CreateOptions& options, const Console& console, Plan& 
   }
   InputCollector collector(options, console, base, plan.indexCompression);
   const bool collected = collector.Collect(paths, plan.inputs);
-  if (!SortAndCheckNames(plan.inputs, console) || !collected) return kExitSomeFailed;
+  if (!SortAndCheckNames(plan.inputs, base, console) || !collected) return kExitSomeFailed;
   if (plan.inputs.empty()) return UsageError(console, "nothing to pack: no files found");
   return -1;
 }
@@ -299,6 +332,7 @@ int PlanFromManifest(const CreateOptions& options, const Console& console, Plan&
   }
   const fs::path base = options.directory ? Utf8Path(*options.directory)
                                           : fs::absolute(manifestPath).parent_path() / Utf8Path(manifest.root);
+  plan.base = base;
   plan.version = manifest.version;
   plan.keyText = manifest.keyText;
   plan.sizeKey = manifest.sizeKey;
@@ -314,7 +348,7 @@ int PlanFromManifest(const CreateOptions& options, const Console& console, Plan&
       continue;
     }
     if (entry.packed && !entry.compression && !entry.stream) ++unknown;
-    plan.inputs.push_back({entry.name, base / *relative, entry.packed ? Packing::Pack : Packing::Store, entry.spare,
+    plan.inputs.push_back({entry.name, relative->native(), entry.packed ? Packing::Pack : Packing::Store, entry.spare,
                            entry.compression.value_or(DefaultCompression()), entry.stream});
   }
   if (unknown != 0) {
@@ -355,19 +389,20 @@ class FileFailure : public std::runtime_error {
 
 Prepared PrepareInput(const Plan& plan, const Input& input, BufferPool& pool, Reproducer& reproducer) {
   Prepared prepared;
+  const fs::path file = plan.base / input.file;
   try {
     std::error_code error;
-    const std::uintmax_t size = fs::file_size(input.file, error);
-    if (error) throw FileFailure(FileError("cannot open file", Display(input.file), error.message()));
+    const std::uintmax_t size = fs::file_size(file, error);
+    if (error) throw FileFailure(FileError("cannot open file", Display(file), error.message()));
     if (size > 0x7FFFFFFFu) throw std::runtime_error("larger than the 2 GiB an entry can hold");
     std::vector<std::uint8_t> data = pool.Take();
     data.resize(size);
-    std::ifstream in(input.file, std::ios::binary);
-    if (!in) throw FileFailure(FileError("cannot open file", Display(input.file)));
+    std::ifstream in(file, std::ios::binary);
+    if (!in) throw FileFailure(FileError("cannot open file", Display(file)));
     in.read(reinterpret_cast<char*>(data.data()), static_cast<std::streamsize>(size));
-    if (in.bad()) throw FileFailure(FileError("cannot read file", Display(input.file)));
+    if (in.bad()) throw FileFailure(FileError("cannot read file", Display(file)));
     if (!in || in.gcount() != static_cast<std::streamsize>(size)) {
-      throw FileFailure(FileError("cannot read file", Display(input.file), "it is shorter than it was a moment ago"));
+      throw FileFailure(FileError("cannot read file", Display(file), "it is shorter than it was a moment ago"));
     }
     // Version 0 cannot pack, so there an entry asked to be packed is refused
     // by the writer, while one that may be packed is stored.
@@ -396,7 +431,7 @@ Prepared PrepareInput(const Plan& plan, const Input& input, BufferPool& pool, Re
   } catch (const FileFailure& error) {
     prepared.error = error.what();
   } catch (const std::exception& error) {
-    prepared.error = Display(input.file) + ": " + error.what();
+    prepared.error = Display(file) + ": " + error.what();
   }
   return prepared;
 }
@@ -496,12 +531,14 @@ int CheckPatchOrder(const CreateOptions& options, const Console& console) {
 
 // Says which of the written pak's entries the game would read from elsewhere:
 // a loose file, or a pak it tries first.
-void WarnAboutShadows(const CreateOptions& options, const Console& console, const std::vector<PakIndexEntry>& records) {
+// The inputs' names are taken: nothing needs them afterwards.
+void WarnAboutShadows(const CreateOptions& options, const Console& console, Inputs& inputs) {
   std::string folder;
   std::string name;
   if (!GameFolderAndName(options.output, folder, name)) return;
   std::vector<std::string> entryNames;
-  for (const PakIndexEntry& record : records) entryNames.push_back(record.name.data != nullptr ? record.name.data : "");
+  entryNames.reserve(inputs.size());
+  for (Input& input : inputs) entryNames.push_back(std::move(input.name));
   const Standing standing = StandingOf(folder, name, entryNames);
   if (!standing.listed) {
     console.Warning(options.output + ": the game reads only the *.pak files of its folder, so never this one");
@@ -544,7 +581,7 @@ int WriteToStdout(const Console& console, const std::vector<std::uint8_t>& head,
   return kExitOk;
 }
 
-int WritePak(const CreateOptions& options, const Console& console, const Plan& plan) {
+int WritePak(const CreateOptions& options, const Console& console, Plan& plan) {
   const bool toStdout = IsStandardStream(options.output);
   std::error_code error;
   // A pak for stdout has no folder of its own: its data waits in the system's.
@@ -553,7 +590,8 @@ int WritePak(const CreateOptions& options, const Console& console, const Plan& p
   std::ofstream data(spool.path(), std::ios::binary | std::ios::trunc);
   if (!data) return UsageError(console, FileError("cannot create file", PathToUtf8(spool.path())));
 
-  std::vector<PakIndexEntry> records;
+  std::vector<WrittenEntry> records;  // in plan.inputs' order
+  records.reserve(plan.inputs.size());
   std::vector<std::string> errors;
   std::vector<std::string> unmatched;  // names
   std::size_t changed = 0;
@@ -563,7 +601,7 @@ int WritePak(const CreateOptions& options, const Console& console, const Plan& p
     std::uint64_t bytes = 0;
     for (const Input& input : plan.inputs) {
       std::error_code sizeError;
-      const std::uintmax_t size = fs::file_size(input.file, sizeError);
+      const std::uintmax_t size = fs::file_size(plan.base / input.file, sizeError);
       if (!sizeError) bytes += size;
     }
     Progress progress("packing", plan.inputs.size(), bytes, !console.quiet());
@@ -582,7 +620,7 @@ int WritePak(const CreateOptions& options, const Console& console, const Plan& p
           WriteInPieces(data, prepared.entry.bytes.data(), prepared.entry.bytes.size());
           offset += prepared.entry.bytes.size();
           if (offset > 0x7FFFFFFFu) errors.push_back("the data passes the 2 GiB the game can seek to");
-          records.push_back(std::move(prepared.entry.record));
+          records.push_back(WrittenEntry::Of(prepared.entry.record));
           pool.Give(std::move(prepared.entry.bytes));
           HoldForTestAt("packing");
         });
@@ -599,7 +637,11 @@ int WritePak(const CreateOptions& options, const Console& console, const Plan& p
     std::copy(plan.keyText.begin(), plan.keyText.end(), header.keyText);
     const auto make = [&](const Compression& compression) {
       PakHeader filled = header;
-      head = BuildPakHead(filled, records, DeflaterFor(compression));
+      PakIndexEntry record;
+      head = BuildPakHead(
+          filled, records.size(),
+          [&](std::size_t i) -> const PakIndexEntry& { return records[i].Fill(plan.inputs[i].name, record); },
+          DeflaterFor(compression));
       const std::size_t start = std::min<std::size_t>(head.size(), PakHeaderSize(plan.version));
       return PrintOf(head.data() + start, head.size() - start);
     };
@@ -630,7 +672,7 @@ int WritePak(const CreateOptions& options, const Console& console, const Plan& p
   fs::rename(whole.path(), output, error);
   if (error) return UsageError(console, FileError("cannot replace file", options.output, error.message()));
   whole.Keep();
-  WarnAboutShadows(options, console, records);
+  WarnAboutShadows(options, console, plan.inputs);
   console.Note("wrote " + options.output + ": " + std::to_string(records.size()) + " entries, pak version " +
                std::to_string(plan.version));
   ReportRemakes(console, changed, unmatched);

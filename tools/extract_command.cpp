@@ -5,7 +5,6 @@
 #include <fstream>
 #include <iterator>
 #include <memory>
-#include <set>
 
 #include "platform/platform.h"
 #include "tools/commands.h"
@@ -30,7 +29,6 @@ struct Outcome {
 
 struct Job {
   const ExtractOptions& options;
-  const PakIndex& index;
   fs::path base;    // the directory, canonical
   bool wantPrints;  // of packed streams, for the manifest
 };
@@ -57,17 +55,27 @@ Outcome Kept(const Job& job, const PakRecord& record, std::unique_ptr<PakFile>& 
   return outcome;
 }
 
-Outcome WriteEntry(const Job& job, const PakRecord& record, const fs::path& target, std::unique_ptr<PakFile>& reader) {
+// checkedParent: the directory this worker last made and found inside the
+// extraction directory; entries of one folder come one after another, and
+// looking at every component of the path again for each costs more than
+// writing a small file.
+Outcome WriteEntry(const Job& job, const PakRecord& record, const fs::path& target, std::unique_ptr<PakFile>& reader,
+                   fs::path& checkedParent) {
   std::error_code error;
-  if (!job.options.overwrite && fs::exists(fs::symlink_status(target, error))) return Kept(job, record, reader);
+  const fs::file_status status = fs::symlink_status(target, error);
+  if (!job.options.overwrite && fs::exists(status)) return Kept(job, record, reader);
   const fs::path parent = target.parent_path();
-  fs::create_directories(parent, error);
-  if (error) return Failed(FileError("cannot create directory", PathToUtf8(parent), error.message()));
-  // A directory that is a link must not carry the file out of the directory.
-  if (!IsWithin(fs::canonical(parent, error), job.base) || error) {
-    return Failed("its directory leads outside the extraction directory; not written");
+  if (parent != checkedParent) {
+    checkedParent.clear();
+    fs::create_directories(parent, error);
+    if (error) return Failed(FileError("cannot create directory", PathToUtf8(parent), error.message()));
+    // A directory that is a link must not carry the file out of the directory.
+    if (!IsWithin(fs::canonical(parent, error), job.base) || error) {
+      return Failed("its directory leads outside the extraction directory; not written");
+    }
+    checkedParent = parent;
   }
-  if (fs::is_symlink(fs::symlink_status(target, error))) fs::remove(target, error);
+  if (fs::is_symlink(status)) fs::remove(target, error);
   try {
     if (!reader) reader = std::make_unique<PakFile>(job.options.pak);
   } catch (const PakError& failure) {
@@ -146,23 +154,25 @@ std::optional<fs::path> UsableDirectory(const std::string& utf8, const Console& 
 }
 
 // Says once which files were kept because they exist.
-void ReportKept(const std::vector<std::string>& kept, const Console& console) {
-  if (kept.empty()) return;
+// kept: the first few names of the count entries kept.
+void ReportKept(const std::vector<std::string>& kept, std::size_t count, const Console& console) {
+  if (count == 0) return;
   std::string names;
   for (std::size_t i = 0; i < kept.size() && i < 3; ++i) names += (i == 0 ? "" : ", ") + Quoted(kept[i]);
-  if (kept.size() > 3) names += " and " + std::to_string(kept.size() - 3) + " more";
-  const bool one = kept.size() == 1;
-  console.Error(std::to_string(kept.size()) + (one ? " file kept, as it exists: " : " files kept, as they exist: ") +
-                names + "; use --overwrite to replace " + (one ? "it" : "them"));
+  if (count > 3) names += " and " + std::to_string(count - 3) + " more";
+  const bool one = count == 1;
+  console.Error(std::to_string(count) + (one ? " file kept, as it exists: " : " files kept, as they exist: ") + names +
+                "; use --overwrite to replace " + (one ? "it" : "them"));
 }
 
 // -O: the first entry named NAME, letter case aside as the game compares
 // names, as bytes on stdout.
-int ExtractToStdout(const ExtractOptions& options, const std::string& name, PakFile& pak, const PakIndex& index,
+int ExtractToStdout(const ExtractOptions& options, const std::string& name, PakFile& pak, const Records& records,
                     const Console& console) {
-  for (const PakRecord& record : index.records) {
-    const char* entryName = record.entry.name.data != nullptr ? record.entry.name.data : "";
-    if (platform::CompareNoCase(entryName, name.c_str()) != 0) continue;
+  for (const CompactRecord& compact : records) {
+    // The name up to its first NUL, as the game compares it.
+    if (platform::CompareNoCase(compact.rawName.c_str(), name.c_str()) != 0) continue;
+    const PakRecord record = pak.Expand(compact);
     platform::SetBinaryMode(stdout);
     bool written = true;
     try {
@@ -204,11 +214,14 @@ int RunExtract(const ExtractOptions& options, const Console& console) {
   }
   try {
     PakFile pak(options.pak);
-    const PakIndex index = pak.ReadIndex();
+    Records records;
+    std::string packedStream;
+    const std::vector<std::string> indexProblems = pak.ForEachRecord(
+        [&](const PakRecord& record) { records.push_back(CompactRecord::Of(record)); }, &packedStream);
     const PakHeader& header = pak.header();
-    if (options.toStdout) return ExtractToStdout(options, patterns.front(), pak, index, console);
+    if (options.toStdout) return ExtractToStdout(options, patterns.front(), pak, records, console);
     bool failed = false;
-    for (const std::string& problem : index.problems) {
+    for (const std::string& problem : indexProblems) {
       console.Error(options.pak + ": " + problem);
       failed = true;
     }
@@ -217,15 +230,20 @@ int RunExtract(const ExtractOptions& options, const Console& console) {
     if (!usable) return kExitUnusable;
     const fs::path& base = *usable;
     std::error_code error;
-    const bool writeManifest = patterns.empty() && !options.noManifest;
+    const bool manifestWanted = patterns.empty() && !options.noManifest;
+    bool writeManifest = manifestWanted;
     const fs::path manifestPath = options.manifest ? Utf8Path(*options.manifest) : base / kDefaultManifestName;
+    if (writeManifest && !options.overwrite && fs::exists(manifestPath, error)) {
+      console.Error("the manifest " + PathToUtf8(manifestPath) + " exists and was kept; use --overwrite to replace it");
+      failed = true;
+      writeManifest = false;
+    }
 
-    ExtractPlan planned = PlanExtract(header, index, patterns, base,
-                                      writeManifest ? std::optional(fs::absolute(manifestPath)) : std::nullopt);
+    const ExtractPlan planned =
+        PlanExtract(records, patterns, base, manifestWanted ? std::optional(fs::absolute(manifestPath)) : std::nullopt);
     for (const std::string& problem : planned.problems) console.Error(problem);
     failed = failed || !planned.problems.empty();
-    Manifest& manifest = planned.manifest;
-    const std::vector<PlannedEntry>& plan = planned.entries;
+    const std::vector<std::uint32_t>& plan = planned.entries;
 
     for (std::size_t i = 0; i < patterns.size(); ++i) {
       if (!planned.matched[i]) {
@@ -234,65 +252,96 @@ int RunExtract(const ExtractOptions& options, const Console& console) {
       }
     }
 
-    const Job job{options, index, base, writeManifest};
+    // The manifest is written as the entries are, beside its place, and put
+    // there once whole.
+    std::optional<TemporaryFile> manifestFile;
+    std::ofstream manifestOut;
+    std::optional<ManifestWriter> manifest;
+    bool reproducible = indexProblems.empty() && records.size() == header.entryCount;
+    if (writeManifest) {
+      Manifest head;
+      head.version = header.version;
+      head.keyText = StoredKeyText(header);
+      head.sizeKey = header.version >= 2 ? header.sizeKey : 0;
+      if (header.version != 0) {
+        head.indexStream = PrintOf(reinterpret_cast<const std::uint8_t*>(packedStream.data()), packedStream.size());
+      }
+      const std::u8string root =
+          fs::proximate(base, fs::absolute(manifestPath).parent_path(), error).generic_u8string();
+      head.root = std::string(root.begin(), root.end());
+      manifestFile.emplace(TemporaryPathBeside(fs::absolute(manifestPath), "manifest"));
+      manifestOut.open(manifestFile->path(), std::ios::binary | std::ios::trunc);
+      manifest.emplace(manifestOut, head);
+    }
+    std::size_t written = 0;  // records whose manifest entry is written
+    const auto writeManifestUpTo = [&](std::size_t end, const std::optional<StreamPrint>& print) {
+      for (; written < end; ++written) {
+        const CompactRecord& record = records[written];
+        ManifestEntry entry{record.rawName, std::nullopt, record.isPacked, record.spare, std::nullopt, std::nullopt};
+        if (planned.planned[written]) {
+          entry.path = RelativePath(record.rawName);
+          if (written + 1 == end) entry.stream = print;
+        }
+        if (!entry.path || (entry.packed && !entry.stream)) reproducible = false;
+        if (planned.selected[written]) manifest->Add(entry);
+      }
+    };
+
+    const Job job{options, base, manifestWanted};
     const unsigned workers = WorkerCount(plan.size(), options.jobs);
     std::vector<std::unique_ptr<PakFile>> readers(workers);
+    std::vector<fs::path> checkedParents(workers);
     std::vector<std::string> errors;
-    std::vector<std::string> kept;  // entry names
-    std::vector<std::optional<StreamPrint>> prints(index.records.size());
+    std::size_t keptCount = 0;
+    std::vector<std::string> kept;  // the first few entry names
     {
       std::uint64_t bytes = 0;
-      for (const PlannedEntry& entry : plan) bytes += index.records[entry.record].entry.size;
+      for (const std::uint32_t r : plan) bytes += records[r].size;
       Progress progress("extracting", plan.size(), bytes, !console.quiet());
       RunOrdered<Outcome>(
           plan.size(), workers,
           [&](std::size_t j, unsigned worker) {
-            return WriteEntry(job, index.records[plan[j].record], plan[j].target, readers[worker]);
+            const CompactRecord& compact = records[plan[j]];
+            const fs::path target = base / Utf8Path(*RelativePath(compact.rawName));
+            std::unique_ptr<PakFile>& reader = readers[worker];
+            try {
+              if (!reader) reader = std::make_unique<PakFile>(job.options.pak);
+            } catch (const PakError& failure) {
+              return Failed(failure.For(job.options.pak));
+            }
+            return WriteEntry(job, reader->Expand(compact), target, reader, checkedParents[worker]);
           },
           [&](std::size_t j, Outcome& outcome) {
-            progress.Advance(1, index.records[plan[j].record].entry.size);
-            prints[plan[j].record] = outcome.stream;
-            if (outcome.kept) kept.push_back(index.records[plan[j].record].rawName);
-            if (!outcome.error.empty()) {
-              errors.push_back("entry " + Quoted(index.records[plan[j].record].rawName) + ": " + outcome.error);
-            }
+            const CompactRecord& record = records[plan[j]];
+            progress.Advance(1, record.size);
+            if (manifest) writeManifestUpTo(plan[j] + 1, outcome.stream);
+            if (outcome.kept && keptCount++ < 3) kept.push_back(record.rawName);
+            if (!outcome.error.empty()) errors.push_back("entry " + Quoted(record.rawName) + ": " + outcome.error);
           });
     }
     for (const std::string& message : errors) console.Error(message);
-    ReportKept(kept, console);
-    failed = failed || !errors.empty() || !kept.empty();
+    ReportKept(kept, keptCount, console);
+    failed = failed || !errors.empty() || keptCount != 0;
 
-    const bool manifestKept = writeManifest && !options.overwrite && fs::exists(manifestPath, error);
-    if (manifestKept) {
-      console.Error("the manifest " + PathToUtf8(manifestPath) + " exists and was kept; use --overwrite to replace it");
-      failed = true;
-    }
-    if (writeManifest && !manifestKept) {
-      for (std::size_t i = 0; i < index.records.size(); ++i) manifest.entries[i].stream = prints[i];
-      if (header.version != 0) {
-        manifest.indexStream =
-            PrintOf(reinterpret_cast<const std::uint8_t*>(index.packedStream.data()), index.packedStream.size());
+    if (manifest) {
+      writeManifestUpTo(records.size(), std::nullopt);
+      manifest->Finish();
+      manifestOut.close();
+      if (manifestOut) {
+        fs::rename(manifestFile->path(), manifestPath, error);
+        if (!error) manifestFile->Keep();
       }
-      const std::u8string root =
-          fs::proximate(base, fs::absolute(manifestPath).parent_path(), error).generic_u8string();
-      manifest.root = std::string(root.begin(), root.end());
-      std::ofstream out(manifestPath, std::ios::binary | std::ios::trunc);
-      const bool opened = static_cast<bool>(out);
-      if (opened) {
-        out << ManifestToText(manifest);
-        out.close();
-      }
-      if (!out) {
-        console.Error(FileError(opened ? "cannot write file" : "cannot create file", PathToUtf8(manifestPath)));
+      if (!manifestOut || error) {
+        console.Error(FileError(manifestOut ? "cannot replace file" : "cannot write file", PathToUtf8(manifestPath)));
         failed = true;
-      } else if (!Reproducible(header, index, manifest)) {
+      } else if (!reproducible || !Reproducible(header, records, planned)) {
         console.Note(
             "the manifest rebuilds these entries, but not this pak byte for byte "
             "(it was not laid out by this tool, or entries are missing)");
       }
     }
-    console.Note("extracted " + std::to_string(plan.size() - errors.size() - kept.size()) + " of " +
-                 std::to_string(index.records.size()) + " entries to " + PathToUtf8(base));
+    console.Note("extracted " + std::to_string(plan.size() - errors.size() - keptCount) + " of " +
+                 std::to_string(records.size()) + " entries to " + PathToUtf8(base));
     return failed ? kExitSomeFailed : kExitOk;
   } catch (const PakError& error) {
     console.Error(error.For(options.pak));

@@ -1,11 +1,11 @@
-// pak extract's plan: the selection, the placement of each entry, the name
-// collisions, and the manifest.
+// pak extract's plan: the selection, the placement of each entry and the
+// name collisions.
 #include "tools/extract_plan.h"
 
 #include <algorithm>
-#include <set>
+#include <functional>
+#include <unordered_map>
 
-#include "archive/pak_writer.h"
 #include "tools/pak_names.h"
 
 namespace paktool {
@@ -31,16 +31,42 @@ bool Selected(const std::vector<std::string>& patterns, const std::string& name,
   return selected;
 }
 
-bool SequentialLayout(const PakHeader& header, const PakIndex& index) {
+// Whether the records lie as create lays them out, one after the other.
+bool SequentialLayout(const PakHeader& header, const Records& records) {
   std::uint64_t nameBytes = 0;
-  for (const PakRecord& record : index.records) nameBytes += record.rawName.size();
-  std::uint64_t offset = PakFirstDataOffset(header.version, index.records.size(), nameBytes);
-  for (const PakRecord& record : index.records) {
-    if (record.entry.dataOffset != offset) return false;
-    offset += record.entry.IsPacked() ? record.entry.packedSize : record.entry.size;
+  for (const CompactRecord& record : records) nameBytes += record.rawName.size();
+  std::uint64_t offset = PakFirstDataOffset(header.version, records.size(), nameBytes);
+  for (const CompactRecord& record : records) {
+    if (record.dataOffset != offset) return false;
+    offset += record.isPacked ? record.packedSize : record.size;
   }
   return true;
 }
+
+// The folded paths already taken, held as hashes with the record that took
+// each (a string apiece would cost more than the record itself); a hash met
+// again is confirmed against that record's own path.
+class TakenPaths {
+ public:
+  TakenPaths(const Records& records, std::optional<std::string> manifest)
+      : records_(records), manifest_(std::move(manifest)) {}
+  // False when key is already taken; else takes it for record.
+  bool Take(const std::string& key, std::uint32_t record) {
+    if (manifest_ && key == *manifest_) return false;
+    const std::size_t hash = std::hash<std::string>{}(key);
+    const auto [first, last] = taken_.equal_range(hash);
+    for (auto it = first; it != last; ++it) {
+      if (FoldedKey(Utf8Path(*RelativePath(records_[it->second].rawName))) == key) return false;
+    }
+    taken_.emplace(hash, record);
+    return true;
+  }
+
+ private:
+  const Records& records_;
+  std::optional<std::string> manifest_;
+  std::unordered_multimap<std::size_t, std::uint32_t> taken_;
+};
 
 }  // namespace
 
@@ -51,50 +77,51 @@ std::string Quoted(const std::string& name) {
   return quoted;
 }
 
-ExtractPlan PlanExtract(const PakHeader& header, const PakIndex& index, const std::vector<std::string>& patterns,
-                        const fs::path& base, const std::optional<fs::path>& manifestPath) {
+std::optional<std::string> RelativePath(const std::string& name, std::string* refusal) {
+  const EntryPlacement placement = PlaceEntry(name);
+  if (!placement.refusal.empty()) {
+    if (refusal != nullptr) *refusal = placement.refusal;
+    return std::nullopt;
+  }
+  std::string relative;
+  for (const std::string& component : placement.components) {
+    if (!relative.empty()) relative += '/';
+    relative += component;
+  }
+  return relative;
+}
+
+ExtractPlan PlanExtract(const Records& records, const std::vector<std::string>& patterns, const fs::path& base,
+                        const std::optional<fs::path>& manifestPath) {
   ExtractPlan plan;
-  Manifest& manifest = plan.manifest;
-  manifest.version = header.version;
-  manifest.keyText = StoredKeyText(header);
-  manifest.sizeKey = HasKeyFields(header.version) ? header.sizeKey : 0;
   plan.matched.assign(patterns.size(), false);
-  std::set<std::string> taken;
-  if (manifestPath) taken.insert(FoldedKey(*manifestPath));
-  for (std::size_t i = 0; i < index.records.size(); ++i) {
-    const PakRecord& record = index.records[i];
+  plan.selected.assign(records.size(), false);
+  plan.planned.assign(records.size(), false);
+  std::optional<std::string> manifestKey;
+  if (manifestPath) manifestKey = FoldedKey(manifestPath->lexically_relative(base));
+  TakenPaths taken(records, manifestKey);
+  for (std::size_t i = 0; i < records.size(); ++i) {
+    const CompactRecord& record = records[i];
     if (!Selected(patterns, record.rawName, plan.matched)) continue;
-    ManifestEntry entry{record.rawName,     std::nullopt, record.entry.IsPacked(),
-                        record.entry.spare, std::nullopt, std::nullopt};
-    const EntryPlacement placement = PlaceEntry(record.rawName);
-    if (!placement.refusal.empty()) {
-      plan.problems.push_back("refused entry " + Quoted(record.rawName) + ": " + placement.refusal);
+    plan.selected[i] = true;
+    std::string refusal;
+    const std::optional<std::string> relative = RelativePath(record.rawName, &refusal);
+    if (!relative) {
+      plan.problems.push_back("refused entry " + Quoted(record.rawName) + ": " + refusal);
+    } else if (!taken.Take(FoldedKey(Utf8Path(*relative)), static_cast<std::uint32_t>(i))) {
+      plan.problems.push_back("entry " + Quoted(record.rawName) +
+                              " not extracted: it lands on the same file as an earlier entry or the manifest");
     } else {
-      std::string relative;
-      for (const std::string& component : placement.components) {
-        if (!relative.empty()) relative += '/';
-        relative += component;
-      }
-      const fs::path target = base / Utf8Path(relative);
-      if (!taken.insert(FoldedKey(target)).second) {
-        plan.problems.push_back("entry " + Quoted(record.rawName) +
-                                " not extracted: it lands on the same file as an earlier entry or the manifest");
-      } else {
-        entry.path = relative;
-        plan.entries.push_back({i, target});
-      }
+      plan.entries.push_back(static_cast<std::uint32_t>(i));
+      plan.planned[i] = true;
     }
-    manifest.entries.push_back(std::move(entry));
   }
   return plan;
 }
 
-bool Reproducible(const PakHeader& header, const PakIndex& index, const Manifest& manifest) {
-  if (!index.problems.empty() || index.records.size() != header.entryCount) return false;
-  for (const ManifestEntry& entry : manifest.entries) {
-    if (!entry.path || (entry.packed && !entry.stream)) return false;
-  }
-  return SequentialLayout(header, index);
+bool Reproducible(const PakHeader& header, const Records& records, const ExtractPlan& plan) {
+  if (records.size() != header.entryCount || plan.entries.size() != records.size()) return false;
+  return SequentialLayout(header, records);
 }
 
 }  // namespace paktool

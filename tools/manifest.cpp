@@ -4,6 +4,7 @@
 #include "tools/manifest.h"
 
 #include <nlohmann/json.hpp>
+#include <sstream>
 
 #include "archive/pak_format.h"
 #include "tools/pak_names.h"
@@ -63,28 +64,50 @@ std::string ReadHex(const nlohmann::json& value, const std::string& where) {
 
 }  // namespace
 
+namespace {
+
+std::string Dump(const nlohmann::json& value) {
+  return value.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+}
+
+}  // namespace
+
+ManifestWriter::ManifestWriter(std::ostream& out, const Manifest& head) : out_(out) {
+  const auto field = [&](const char* key, const nlohmann::json& value) {
+    out_ << "  " << Dump(key) << ": " << Dump(value) << ",\n";
+  };
+  out_ << "{\n";
+  field("pakManifest", kManifestFormat);
+  field("version", head.version);
+  field("keyText", NameToUtf8(head.keyText));
+  field("keyTextHex", ToHex(head.keyText));
+  field("sizeKey", head.sizeKey);
+  field("indexStream", PrintJson(head.indexStream));
+  if (head.indexCompression) field("indexCompression", CompressionJson(head.indexCompression));
+  field("root", head.root);
+  out_ << "  \"entries\": [";
+}
+
+void ManifestWriter::Add(const ManifestEntry& entry) {
+  nlohmann::json item = {{"name", NameToUtf8(entry.name)},
+                         {"nameHex", ToHex(entry.name)},
+                         {"path", entry.path ? nlohmann::json(*entry.path) : nlohmann::json(nullptr)},
+                         {"packed", entry.packed},
+                         {"spare", entry.spare}};
+  if (entry.stream) item["stream"] = PrintJson(entry.stream);
+  if (entry.compression) item["compression"] = CompressionJson(entry.compression);
+  out_ << (first_ ? "\n    " : ",\n    ") << Dump(item);
+  first_ = false;
+}
+
+void ManifestWriter::Finish() { out_ << (first_ ? "]\n}\n" : "\n  ]\n}\n"); }
+
 std::string ManifestToText(const Manifest& manifest) {
-  nlohmann::json entries = nlohmann::json::array();
-  for (const ManifestEntry& entry : manifest.entries) {
-    nlohmann::json item = {{"name", NameToUtf8(entry.name)},
-                           {"nameHex", ToHex(entry.name)},
-                           {"path", entry.path ? nlohmann::json(*entry.path) : nlohmann::json(nullptr)},
-                           {"packed", entry.packed},
-                           {"spare", entry.spare}};
-    if (entry.stream) item["stream"] = PrintJson(entry.stream);
-    if (entry.compression) item["compression"] = CompressionJson(entry.compression);
-    entries.push_back(std::move(item));
-  }
-  nlohmann::json document = {{"pakManifest", kManifestFormat},
-                             {"version", manifest.version},
-                             {"keyText", NameToUtf8(manifest.keyText)},
-                             {"keyTextHex", ToHex(manifest.keyText)},
-                             {"sizeKey", manifest.sizeKey},
-                             {"indexStream", PrintJson(manifest.indexStream)},
-                             {"root", manifest.root},
-                             {"entries", entries}};
-  if (manifest.indexCompression) document["indexCompression"] = CompressionJson(manifest.indexCompression);
-  return document.dump(2) + "\n";
+  std::ostringstream text;
+  ManifestWriter writer(text, manifest);
+  for (const ManifestEntry& entry : manifest.entries) writer.Add(entry);
+  writer.Finish();
+  return text.str();
 }
 
 Manifest ManifestFromText(const std::string& text) {

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <ostream>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -41,6 +42,22 @@ struct Manifest {
 };
 
 std::string ManifestToText(const Manifest& manifest);
+
+// Writes a manifest entry by entry as ManifestToText lays it out (one compact
+// line per entry), so that its writer keeps none of them in memory.
+class ManifestWriter {
+ public:
+  // Writes the fields of head before its entries; head.entries are not used.
+  ManifestWriter(std::ostream& out, const Manifest& head);
+  void Add(const ManifestEntry& entry);
+  // Closes the document.
+  void Finish();
+
+ private:
+  std::ostream& out_;
+  bool first_ = true;
+};
+
 // Throws ManifestError naming what is wrong.
 Manifest ManifestFromText(const std::string& text);
 

@@ -39,8 +39,9 @@ std::optional<std::string> NameTriedBefore(const std::string& folder, const std:
 Standing StandingOf(const std::string& folder, const std::string& fileName,
                     const std::vector<std::string>& entryNames) {
   Standing standing;
+  // Made once a pak before it is met: most folders have none, and a key per
+  // entry costs as much as the name.
   std::vector<TextString> keys;
-  for (const std::string& name : entryNames) keys.push_back(PakSearchKey(name.c_str()));
 
   // The game opens a loose file before it looks into any pak.
   std::vector<bool> taken(entryNames.size(), false);
@@ -66,6 +67,9 @@ Standing StandingOf(const std::string& folder, const std::string& fileName,
       index = PakFile(AnsiPath{path.data}).ReadIndex();
     } catch (const PakError&) {
       continue;
+    }
+    if (keys.empty()) {
+      for (const std::string& entryName : entryNames) keys.push_back(PakSearchKey(entryName.c_str()));
     }
     Shadow shadow{name, 0, ""};
     for (std::size_t i = 0; i < entryNames.size(); ++i) {

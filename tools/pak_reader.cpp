@@ -53,8 +53,32 @@ PakIndex PakFile::ReadIndex() {
   return index;
 }
 
-std::vector<std::string> PakFile::ForEachRecord(const std::function<void(const PakRecord&)>& visit) {
-  return ReadRecords(visit, nullptr);
+std::vector<std::string> PakFile::ForEachRecord(const std::function<void(const PakRecord&)>& visit,
+                                                std::string* packedStream) {
+  return ReadRecords(visit, packedStream);
+}
+
+CompactRecord CompactRecord::Of(const PakRecord& record) {
+  const PakIndexEntry& e = record.entry;
+  return {record.rawName, record.dataStart, e.dataOffset, e.size, e.spare, e.packed, e.packedSize, e.IsPacked()};
+}
+
+PakRecord PakFile::Expand(const CompactRecord& record) const {
+  PakRecord whole;
+  PakIndexEntry& e = whole.entry;
+  e.header = header();
+  // As the record reader fills it: no storage for an empty name, else the
+  // bytes up to the first NUL.
+  if (!record.rawName.empty())
+    e.name.AssignRange(record.rawName.data(), static_cast<std::int32_t>(record.rawName.size()));
+  e.dataOffset = record.dataOffset;
+  e.size = record.size;
+  e.spare = record.spare;
+  e.packed = record.packed;
+  e.packedSize = record.packedSize;
+  whole.rawName = record.rawName;
+  whole.dataStart = record.dataStart;
+  return whole;
 }
 
 std::vector<std::string> PakFile::ReadRecords(const std::function<void(const PakRecord&)>& visit,

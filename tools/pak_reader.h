@@ -40,6 +40,21 @@ struct PakRecord {
   std::uint64_t dataStart;  // absolute offset of the data, computed without wrap
 };
 
+// What a command keeps of a record to come back to it later: a PakRecord
+// carries a copy of the header, with its 256-byte key text, per record.
+struct CompactRecord {
+  std::string rawName;
+  std::uint64_t dataStart = 0;
+  std::uint32_t dataOffset = 0;
+  std::uint32_t size = 0;
+  std::uint32_t spare = 0;
+  std::uint32_t packed = 0;
+  std::uint32_t packedSize = 0;
+  bool isPacked = false;  // as PakIndexEntry::IsPacked
+
+  static CompactRecord Of(const PakRecord& record);
+};
+
 struct PakIndex {
   std::vector<PakRecord> records;  // index order; only records read whole
   std::vector<std::string> problems;
@@ -78,7 +93,12 @@ class PakFile {
   // The same record by record: visit gets each record as it is read and may
   // not keep it, so memory does not grow with the entry count. Returns the
   // problems; throws as ReadIndex.
-  std::vector<std::string> ForEachRecord(const std::function<void(const PakRecord&)>& visit);
+  // packedStream, when given, receives the index's zlib stream as stored
+  // (versions 1-4).
+  std::vector<std::string> ForEachRecord(const std::function<void(const PakRecord&)>& visit,
+                                         std::string* packedStream = nullptr);
+  // The record again, whole, as the reads below take it.
+  PakRecord Expand(const CompactRecord& record) const;
 
   // Why the record's data does not lie where the game can read it, or "".
   std::string CheckExtent(const PakRecord& record) const;

@@ -25,7 +25,7 @@ class PakReport {
     }
     ++count_;
   }
-  void EntryProblem(const PakRecord& record, const std::string& text) {
+  void EntryProblem(const CompactRecord& record, const std::string& text) {
     Problem("entry '" + NameToUtf8(record.rawName) + "': " + text);
   }
   int count() const { return count_; }
@@ -38,19 +38,22 @@ class PakReport {
   std::vector<std::string> problems_;
 };
 
-void VerifyEntries(PakFile& pak, const PakIndex& index, PakReport& report, const Console& console) {
+// The records are kept compact and checked once all are read, as entries are
+// read through the archive that a version 0 pak's records come from.
+void VerifyEntries(PakFile& pak, const std::vector<CompactRecord>& records, PakReport& report, const Console& console) {
   pak.InflateExactly();
-  Progress progress("verifying", index.records.size(), !console.quiet());
-  for (const PakRecord& record : index.records) {
+  Progress progress("verifying", records.size(), !console.quiet());
+  for (const CompactRecord& compact : records) {
     progress.Advance();
+    const PakRecord record = pak.Expand(compact);
     const std::string extent = pak.CheckExtent(record);
     if (!extent.empty()) {
-      report.EntryProblem(record, extent);
-    } else if (record.entry.IsPacked()) {
+      report.EntryProblem(compact, extent);
+    } else if (compact.isPacked) {
       try {
         pak.ReadEntry(record, [](const std::uint8_t*, std::size_t) {});
       } catch (const EntryError& error) {
-        report.EntryProblem(record, error.what());
+        report.EntryProblem(compact, error.what());
       }
     }
   }
@@ -64,13 +67,15 @@ nlohmann::json VerifyOne(const std::string& argument, const Console& console, bo
   try {
     PakInput input(argument);
     PakFile& pak = input.pak();
-    const PakIndex index = pak.ReadIndex();
-    for (const std::string& problem : index.problems) report.Problem(problem);
-    VerifyEntries(pak, index, report, console);
+    std::vector<CompactRecord> records;
+    const std::vector<std::string> problems =
+        pak.ForEachRecord([&](const PakRecord& record) { records.push_back(CompactRecord::Of(record)); });
+    for (const std::string& problem : problems) report.Problem(problem);
+    VerifyEntries(pak, records, report, console);
     verdict["version"] = pak.header().version;
-    verdict["entries"] = index.records.size();
+    verdict["entries"] = records.size();
     if (report.count() == 0 && !console.quiet() && !json) {
-      Print("%s: ok, pak version %u, %zu entries\n", name.c_str(), pak.header().version, index.records.size());
+      Print("%s: ok, pak version %u, %zu entries\n", name.c_str(), pak.header().version, records.size());
     }
   } catch (const PakError& error) {
     report.Problem(error.what());

@@ -44,6 +44,33 @@ TEST_F(ExtractTest, UnsafeNamesAreRefusedWhileTheOthersAreExtracted) {
   EXPECT_FALSE(std::filesystem::exists("/abs.txt"));
 }
 
+// Entries that land on one file (letter case aside, or on the manifest) are
+// said and left out; the manifest still lists every entry in index order,
+// without a path for those left out.
+TEST_F(ExtractTest, EntriesLandingOnOneFileAreLeftOutAndTheManifestListsThemAll) {
+  WritePak("a.pak", {"Dir\\A.txt", "b.txt", "dir\\a.txt", ".PAK-manifest.json", "DIR\\b.txt"});
+  const paktest::RunResult run = Pak({"extract", PathText("a.pak"), "-o", PathText("out")});
+  EXPECT_EQ(run.code, 1);
+  for (const char* left : {"'dir\\a.txt' not extracted", "'.PAK-manifest.json' not extracted"}) {
+    EXPECT_NE(run.err.find(left), std::string::npos) << left << "\n" << run.err;
+  }
+  EXPECT_EQ(ReadFile(Path("out/Dir/A.txt")), "data of Dir\\A.txt");
+  EXPECT_EQ(ReadFile(Path("out/DIR/b.txt")), "data of DIR\\b.txt");
+
+  const nlohmann::json manifest = nlohmann::json::parse(ReadFile(Path("out/.pak-manifest.json")));
+  const nlohmann::json& entries = manifest.at("entries");
+  ASSERT_EQ(entries.size(), 5u);
+  const std::vector<std::tuple<std::string, nlohmann::json>> expected = {{"Dir\\A.txt", "Dir/A.txt"},
+                                                                         {"b.txt", "b.txt"},
+                                                                         {"dir\\a.txt", nullptr},
+                                                                         {".PAK-manifest.json", nullptr},
+                                                                         {"DIR\\b.txt", "DIR/b.txt"}};
+  for (std::size_t i = 0; i < expected.size(); ++i) {
+    EXPECT_EQ(entries[i].at("name"), std::get<0>(expected[i])) << i;
+    EXPECT_EQ(entries[i].at("path"), std::get<1>(expected[i])) << i;
+  }
+}
+
 TEST_F(ExtractTest, ExistingFilesAreKeptUnlessOverwriteIsGiven) {
   WritePak("a.pak", {"one.txt", "two.txt"});
   ASSERT_EQ(Pak({"extract", PathText("a.pak"), "-o", PathText("out")}).code, 0);
