@@ -6,6 +6,7 @@
 #include <functional>
 #include <unordered_map>
 
+#include "archive/pak_writer.h"
 #include "tools/pak_names.h"
 
 namespace paktool {
