@@ -142,11 +142,11 @@ class InputCollector {
             console_.Note("skipping the symbolic link " + Display(it->path()) +
                           " (links inside a directory are not followed; name it, or copy what it points to)");
           } else if (it->is_regular_file(error)) {
-            ok = Add(it->path(), inputs) && ok;
+            ok = Add(it->path(), inputs, false) && ok;
           }
         }
       } else if (fs::is_regular_file(full, error)) {
-        ok = Add(full, inputs) && ok;
+        ok = Add(full, inputs, true) && ok;
       } else {
         console_.Error(FileError("cannot open file", path, Unusable(full)));
         ok = false;
@@ -156,13 +156,16 @@ class InputCollector {
   }
 
  private:
-  bool Add(const fs::path& file, Inputs& inputs) {
+  // named: the path was named as it is, and may be a link to the output.
+  bool Add(const fs::path& file, Inputs& inputs, bool named) {
     const std::optional<fs::path> relative = InsideRelative(file.lexically_relative(base_));
     const std::string filename = PathToUtf8(file.filename());
     std::error_code error;
     // The output itself, our own temporary files and an extraction's manifest
-    // are never packed.
-    if (fs::weakly_canonical(file, error) == output_) return true;
+    // are never packed. Resolving a path costs a call per component, so only
+    // a file that can be the output is resolved.
+    const bool mayBeOutput = named || file.filename() == output_.filename();
+    if (mayBeOutput && fs::weakly_canonical(file, error) == output_) return true;
     if (IsTemporaryName(filename)) return true;
     if (relative == fs::path(kDefaultManifestName)) return true;
     if (!relative || relative->empty()) {

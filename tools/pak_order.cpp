@@ -2,6 +2,10 @@
 // order and name match.
 #include "tools/pak_order.h"
 
+#include <algorithm>
+#include <unordered_map>
+#include <utility>
+
 #include "archive/pak_search.h"
 #include "platform/platform.h"
 #include "tools/pak_reader.h"
@@ -15,6 +19,47 @@ std::string InFolder(const std::string& folder, const std::string& name) { retur
 std::string FileNameOf(const char* path) {
   const char* slash = platform::FindLastChar(path, '\\');
   return slash != nullptr ? slash + 1 : path;
+}
+
+// Which entry names are files in the folder. A missing directory holds none of
+// its names, and is asked about once: a miss on disk makes the platform look
+// through the directory above for the name in another case, and a pak's
+// entries share a few directories.
+class LooseFiles {
+ public:
+  explicit LooseFiles(std::string folder) : folder_(std::move(folder)) {}
+
+  bool Has(const std::string& name) {
+    const char* slash = platform::FindLastChar(name.c_str(), '\\');
+    if (slash != nullptr && !HasDirectory(std::string(name.c_str(), slash))) return false;
+    return IsFile(InFolder(folder_, name));
+  }
+
+ private:
+  static bool IsFile(const std::string& path) {
+    const platform::DWORD attributes = platform::GetFileAttributesA(path.c_str());
+    return attributes != platform::INVALID_FILE_ATTRIBUTES && (attributes & platform::FILE_ATTRIBUTE_DIRECTORY) == 0;
+  }
+
+  bool HasDirectory(const std::string& directory) {
+    const auto known = directories_.find(directory);
+    if (known != directories_.end()) return known->second;
+    const platform::DWORD attributes = platform::GetFileAttributesA(InFolder(folder_, directory).c_str());
+    const bool exists =
+        attributes != platform::INVALID_FILE_ATTRIBUTES && (attributes & platform::FILE_ATTRIBUTE_DIRECTORY) != 0;
+    directories_.emplace(directory, exists);
+    return exists;
+  }
+
+  std::string folder_;
+  std::unordered_map<std::string, bool> directories_;
+};
+
+// Whether a name in sorted holds key at its start: those names sort together,
+// from the first that is not below key.
+bool HasNameBeginningWith(const std::vector<std::string>& sorted, const std::string& key) {
+  const auto first = std::lower_bound(sorted.begin(), sorted.end(), key);
+  return first != sorted.end() && first->starts_with(key);
 }
 
 }  // namespace
@@ -39,18 +84,16 @@ std::optional<std::string> NameTriedBefore(const std::string& folder, const std:
 Standing StandingOf(const std::string& folder, const std::string& fileName,
                     const std::vector<std::string>& entryNames) {
   Standing standing;
-  // Made once a pak before it is met: most folders have none, and a key per
+  // Folded once a pak before it is met: most folders have none, and a key per
   // entry costs as much as the name.
-  std::vector<TextString> keys;
+  std::vector<std::string> keys;
 
   // The game opens a loose file before it looks into any pak.
   std::vector<bool> taken(entryNames.size(), false);
   Shadow loose;
+  LooseFiles looseFiles(folder);
   for (std::size_t i = 0; i < entryNames.size(); ++i) {
-    const platform::DWORD attributes = platform::GetFileAttributesA(InFolder(folder, entryNames[i]).c_str());
-    if (attributes == platform::INVALID_FILE_ATTRIBUTES || (attributes & platform::FILE_ATTRIBUTE_DIRECTORY) != 0) {
-      continue;
-    }
+    if (!looseFiles.Has(entryNames[i])) continue;
     taken[i] = true;
     if (loose.entries++ == 0) loose.first = entryNames[i];
   }
@@ -62,24 +105,24 @@ Standing StandingOf(const std::string& folder, const std::string& fileName,
       standing.listed = true;
       break;
     }
-    PakIndex index;
+    std::vector<std::string> recordNames;
     try {
-      index = PakFile(AnsiPath{path.data}).ReadIndex();
+      PakFile(AnsiPath{path.data}).ForEachRecord([&](const PakRecord& record) {
+        recordNames.push_back(PakNameFold(record.entry.name.data));
+      });
     } catch (const PakError&) {
       continue;
     }
+    std::sort(recordNames.begin(), recordNames.end());
     if (keys.empty()) {
-      for (const std::string& entryName : entryNames) keys.push_back(PakSearchKey(entryName.c_str()));
+      keys.reserve(entryNames.size());
+      for (const std::string& entryName : entryNames) keys.push_back(PakNameFold(PakSearchKey(entryName.c_str()).data));
     }
     Shadow shadow{name, 0, ""};
     for (std::size_t i = 0; i < entryNames.size(); ++i) {
-      if (taken[i]) continue;
-      for (const PakRecord& record : index.records) {
-        if (!PakNameMatches(keys[i], record.entry.name.data)) continue;
-        taken[i] = true;
-        if (shadow.entries++ == 0) shadow.first = entryNames[i];
-        break;
-      }
+      if (taken[i] || !HasNameBeginningWith(recordNames, keys[i])) continue;
+      taken[i] = true;
+      if (shadow.entries++ == 0) shadow.first = entryNames[i];
     }
     if (shadow.entries != 0) standing.shadows.push_back(shadow);
   }

@@ -154,4 +154,31 @@ TEST_F(PatchTest, CreateWarnsOfEveryEntryTheGameReadsFromElsewhere) {
   EXPECT_NE(unread.err.find("never this one"), std::string::npos) << unread.err;
 }
 
+TEST_F(PatchTest, TheWarningsMatchNamesAsTheGameDoesWithoutRegardToCase) {
+  // The loose file and the folder it lies in are spelled in another case; a
+  // folder that exists but lacks the name, and one that does not exist, hold
+  // nothing.
+  oc_test::WriteFile(Path("game/scRIPT/b.TXT"), "loose b");
+  oc_test::WriteFile(Path("game/cg/keep.bmp"), "loose, but not an entry");
+  oc_test::WriteFile(Path("mixed/SCRIPT/A.TXT"), "translated a");
+  oc_test::WriteFile(Path("mixed/Script/B.txt"), "translated b");
+  oc_test::WriteFile(Path("mixed/cg/ev01.bmp"), "new picture");
+  oc_test::WriteFile(Path("mixed/cg/new.bmp"), "added picture");
+  oc_test::WriteFile(Path("mixed/sound/se01.wav"), "added sound");
+  const paktest::RunResult run =
+      Pak({"create", PathText("game/patch.pak"), "--format", "4", "-C", PathText("mixed"), "."});
+  ASSERT_EQ(run.code, 0) << run.err;
+  std::vector<std::string> warnings;
+  std::istringstream err(run.err);
+  for (std::string line; std::getline(err, line);) {
+    if (line.starts_with("pak: warning: ")) warnings.push_back(line);
+  }
+  ASSERT_EQ(warnings.size(), 2u) << run.err;
+  EXPECT_NE(warnings[0].find("1 of its 5 entries are loose files"), std::string::npos) << warnings[0];
+  EXPECT_NE(warnings[0].find("(first: Script\\B.txt)"), std::string::npos) << warnings[0];
+  // data.pak holds script\a.txt and cg\ev01.bmp.old.
+  EXPECT_NE(warnings[1].find("2 of its 5 entries (first: cg\\ev01.bmp)"), std::string::npos) << warnings[1];
+  EXPECT_NE(Winner("SCRIPT\\A.TXT").find("data.pak, entry 'script\\a.txt'"), std::string::npos);
+}
+
 }  // namespace
