@@ -130,8 +130,7 @@ void OCArchive::OpenMemory(const void* block, std::uint32_t size) {
 }
 
 void OCArchive::EnterStoredEntry(std::uint32_t dataStart) {
-  LeaveEntry();
-  Seek(static_cast<std::int32_t>(dataStart));
+  LeaveEntryAt(dataStart);
   if (inMemory != 0) {
     // A pak in memory: the entry's data is what follows its start, so reads
     // run on past the entry's end as they do in the file.
@@ -146,8 +145,7 @@ void OCArchive::EnterStoredEntry(std::uint32_t dataStart) {
 }
 
 bool OCArchive::EnterPackedEntry(std::uint32_t dataStart) {
-  LeaveEntry();
-  Seek(static_cast<std::int32_t>(dataStart));
+  LeaveEntryAt(dataStart);
   baseOffset = dataStart;
   openedName = entry->name;
   inPak = 1;
@@ -172,7 +170,16 @@ bool OCArchive::EnterPackedEntry(std::uint32_t dataStart) {
 }
 
 void OCArchive::LeaveEntry() {
-  if (inPak == 0) return;
+  if (inPak != 0) LeaveEntryAt(0);
+}
+
+void OCArchive::LeaveEntryAt(std::uint32_t offset) {
+  // One seek, not one back to 0 and one on: a stdio stream drops its buffer
+  // on a seek outside it, and refills it whole on the next read.
+  if (inPak == 0) {
+    Seek(static_cast<std::int32_t>(offset));
+    return;
+  }
   if (inMemory != 0 && ownsMemory != 0) std::free(memoryBase);
   ownsMemory = 0;
   inPak = 0;
@@ -182,7 +189,7 @@ void OCArchive::LeaveEntry() {
   memoryBase = memoryPak_;
   memoryCursor = memoryPak_;
   memorySize = memoryPakSize_;
-  Seek(0);
+  Seek(static_cast<std::int32_t>(offset));
 }
 
 std::uint32_t OCArchive::ReadPacked(std::uint32_t packedLength, void* block, std::uint32_t capacity) {

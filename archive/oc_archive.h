@@ -94,6 +94,8 @@ class OCArchive {
   // From an entry back to the pak it lies in, read as a plain file from
   // offset 0; nothing happens when the archive stands on no entry.
   void LeaveEntry();
+  // The same, standing at offset of the pak; on no entry, a plain Seek.
+  void LeaveEntryAt(std::uint32_t offset);
 
   // The open stream's stdio buffer, kept for the archive's life: the default
   // one makes every 4 KiB read a system call. Declared before file, so the

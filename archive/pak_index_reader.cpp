@@ -43,9 +43,8 @@ bool PakIndexReader::StartRecords() {
   next_ = 0;
   index_.reset();
   pages_.reset();
-  pak_.LeaveEntry();
   const std::uint32_t start = PakHeaderSize(header_.version);
-  pak_.Seek(static_cast<std::int32_t>(start));
+  pak_.LeaveEntryAt(start);
   if (header_.version != 0) return StartPackedIndex();
   indexBytes_ = fileSize_ - start;
   return true;
@@ -193,15 +192,13 @@ bool PakIndexReader::Enter(const PakIndexEntry& entry) {
 }
 
 bool PakIndexReader::ReadStoredStream(const PakIndexEntry& entry, std::string& stream) {
-  pak_.LeaveEntry();
-  pak_.Seek(static_cast<std::int32_t>(PakDataStart(header_, entry)));
+  pak_.LeaveEntryAt(static_cast<std::uint32_t>(PakDataStart(header_, entry)));
   stream.resize(entry.packedSize);
   return pak_.Read(entry.packedSize, stream.data()) == entry.packedSize;
 }
 
 bool PakIndexReader::ReadStoredIndex(std::string& stream) {
-  pak_.LeaveEntry();
-  pak_.Seek(static_cast<std::int32_t>(PakHeaderSize(header_.version)));
+  pak_.LeaveEntryAt(PakHeaderSize(header_.version));
   stream.resize(header_.packedIndexSize);
   return pak_.Read(header_.packedIndexSize, stream.data()) == header_.packedIndexSize;
 }

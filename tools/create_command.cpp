@@ -611,7 +611,7 @@ int WritePak(const CreateOptions& options, const Console& console, Plan& plan) {
     BufferPool pool;
     // An interrupt thrown here stops the workers too.
     RunOrdered<Prepared>(
-        plan.inputs.size(), WorkerCount(plan.inputs.size(), options.jobs),
+        plan.inputs.size(), WorkerCount(plan.inputs.size(), options.jobs), BatchSize(plan.inputs.size(), bytes),
         [&](std::size_t i, unsigned) { return PrepareInput(plan, plan.inputs[i], pool, reproducer); },
         [&](std::size_t i, Prepared& prepared) {
           progress.Advance(1, prepared.error.empty() ? prepared.entry.record.size : 0);

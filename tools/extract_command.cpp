@@ -299,7 +299,7 @@ int RunExtract(const ExtractOptions& options, const Console& console) {
       for (const std::uint32_t r : plan) bytes += records[r].size;
       Progress progress("extracting", plan.size(), bytes, !console.quiet());
       RunOrdered<Outcome>(
-          plan.size(), workers,
+          plan.size(), workers, BatchSize(plan.size(), bytes),
           [&](std::size_t j, unsigned worker) {
             const CompactRecord& compact = records[plan[j]];
             const fs::path target = base / Utf8Path(*RelativePath(compact.rawName));

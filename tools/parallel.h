@@ -2,8 +2,10 @@
 // on the calling thread strictly in index order, so output is deterministic.
 #pragma once
 
+#include <algorithm>
 #include <condition_variable>
 #include <cstddef>
+#include <cstdint>
 #include <exception>
 #include <functional>
 #include <map>
@@ -17,12 +19,21 @@ namespace paktool {
 // requested when it is not 0).
 unsigned WorkerCount(std::size_t count, unsigned requested);
 
+// Items a worker takes at once for count items of bytes in all: many small
+// items go in batches, so that handing them over costs less than their work,
+// and large ones one by one, so that the workers stay evenly loaded and few
+// results wait.
+std::size_t BatchSize(std::size_t count, std::uint64_t bytes);
+
 // Calls prepare(i, worker) for every i below count on `workers` threads and
-// consume(i, result) on the calling thread in the order of i. At most two
-// results per worker wait for consumption, which bounds memory. An exception
-// from prepare or consume stops the work and is rethrown here.
+// consume(i, result) on the calling thread in the order of i. A worker takes
+// `batch` consecutive items at a time, and at most two batches per worker
+// wait for consumption, which bounds memory. An exception from prepare or
+// consume stops the work and is rethrown here, after the items before it
+// are consumed.
 template <typename Result>
-void RunOrdered(std::size_t count, unsigned workers, const std::function<Result(std::size_t, unsigned)>& prepare,
+void RunOrdered(std::size_t count, unsigned workers, std::size_t batch,
+                const std::function<Result(std::size_t, unsigned)>& prepare,
                 const std::function<void(std::size_t, Result&)>& consume) {
   if (workers <= 1) {
     for (std::size_t i = 0; i < count; ++i) {
@@ -31,36 +42,44 @@ void RunOrdered(std::size_t count, unsigned workers, const std::function<Result(
     }
     return;
   }
-  struct Slot {
-    Result result;
+  batch = std::max<std::size_t>(batch, 1);
+  struct Batch {
+    std::vector<Result> results;  // from its first item on, up to an error
     std::exception_ptr error;
   };
   std::mutex mutex;
-  std::condition_variable changed;
-  std::map<std::size_t, Slot> ready;
+  std::condition_variable roomMade;      // workers wait for the window to move
+  std::condition_variable batchArrived;  // the caller waits for its next batch
+  std::map<std::size_t, Batch> ready;    // by first item
   std::size_t next = 0;
   std::size_t consumed = 0;
   bool stop = false;
-  const std::size_t window = std::size_t{workers} * 2;
+  const std::size_t window = std::size_t{workers} * 2 * batch;
 
   auto work = [&](unsigned worker) {
     for (;;) {
-      std::size_t i = 0;
+      std::size_t first = 0;
+      std::size_t end = 0;
       {
         std::unique_lock<std::mutex> lock(mutex);
-        changed.wait(lock, [&] { return stop || next >= count || next < consumed + window; });
+        roomMade.wait(lock, [&] { return stop || next >= count || next < consumed + window; });
         if (stop || next >= count) return;
-        i = next++;
+        first = next;
+        end = std::min(count, first + batch);
+        next = end;
       }
-      Slot slot{};
+      Batch done;
+      done.results.reserve(end - first);
       try {
-        slot.result = prepare(i, worker);
+        for (std::size_t i = first; i < end; ++i) done.results.push_back(prepare(i, worker));
       } catch (...) {
-        slot.error = std::current_exception();
+        done.error = std::current_exception();
       }
-      std::lock_guard<std::mutex> lock(mutex);
-      ready.emplace(i, std::move(slot));
-      changed.notify_all();
+      {
+        std::lock_guard<std::mutex> lock(mutex);
+        ready.emplace(first, std::move(done));
+      }
+      batchArrived.notify_one();
     }
   };
   std::vector<std::thread> threads;
@@ -69,27 +88,27 @@ void RunOrdered(std::size_t count, unsigned workers, const std::function<Result(
       std::lock_guard<std::mutex> lock(mutex);
       stop = true;
     }
-    changed.notify_all();
+    roomMade.notify_all();
     for (std::thread& thread : threads) thread.join();
   };
   for (unsigned w = 0; w < workers; ++w) threads.emplace_back(work, w);
   try {
-    for (std::size_t i = 0; i < count; ++i) {
-      Slot slot;
+    for (std::size_t first = 0; first < count; first += batch) {
+      Batch done;
       {
         std::unique_lock<std::mutex> lock(mutex);
-        changed.wait(lock, [&] { return ready.count(i) != 0; });
-        auto found = ready.find(i);
-        slot = std::move(found->second);
+        batchArrived.wait(lock, [&] { return ready.count(first) != 0; });
+        auto found = ready.find(first);
+        done = std::move(found->second);
         ready.erase(found);
       }
-      if (slot.error) std::rethrow_exception(slot.error);
-      consume(i, slot.result);
+      for (std::size_t k = 0; k < done.results.size(); ++k) consume(first + k, done.results[k]);
+      if (done.error) std::rethrow_exception(done.error);
       {
         std::lock_guard<std::mutex> lock(mutex);
-        consumed = i + 1;
+        consumed = first + done.results.size();
       }
-      changed.notify_all();
+      roomMade.notify_all();
     }
   } catch (...) {
     finish();
