@@ -12,7 +12,6 @@
 #include <mutex>
 #include <optional>
 #include <set>
-#include <sstream>
 #include <thread>
 
 #include "archive/pak_writer.h"
@@ -325,11 +324,9 @@ int PlanFromManifest(const CreateOptions& options, const Console& console, Plan&
   const fs::path manifestPath = Utf8Path(*options.manifest);
   std::ifstream in(manifestPath, std::ios::binary);
   if (!in) return UsageError(console, FileError("cannot open file", *options.manifest));
-  std::ostringstream text;
-  text << in.rdbuf();
   Manifest manifest;
   try {
-    manifest = ManifestFromText(text.str());
+    manifest = ManifestFromStream(in);
   } catch (const ManifestError& error) {
     return UsageError(console, *options.manifest + ": " + error.what());
   }

@@ -4,6 +4,7 @@
 #include "tools/manifest.h"
 
 #include <nlohmann/json.hpp>
+#include <set>
 #include <sstream>
 
 #include "archive/pak_format.h"
@@ -110,14 +111,55 @@ std::string ManifestToText(const Manifest& manifest) {
   return text.str();
 }
 
-Manifest ManifestFromText(const std::string& text) {
+namespace {
+
+ManifestEntry EntryFromJson(const nlohmann::json& item, int format, std::size_t number) {
+  const std::string where = "entry " + std::to_string(number);
+  ManifestEntry entry;
+  entry.name = ReadHex(item.at("nameHex"), where + " nameHex");
+  if (!item.at("path").is_null()) entry.path = item.at("path").get<std::string>();
+  entry.packed = item.at("packed").get<bool>();
+  entry.spare = item.at("spare").get<std::uint32_t>();
+  entry.stream = ReadPrint(item, "stream", where);
+  entry.compression = ReadCompression(item, format == 1 ? "level" : "compression", format, where);
+  return entry;
+}
+
+int FormatOf(const nlohmann::json& value) {
+  const int format = value.get<int>();
+  if (format != 1 && format != kManifestFormat) throw ManifestError("unknown manifest format " + value.dump());
+  return format;
+}
+
+}  // namespace
+
+Manifest ManifestFromStream(std::istream& in) {
   try {
-    const nlohmann::json document = nlohmann::json::parse(text);
-    const int format = document.at("pakManifest").get<int>();
-    if (format != 1 && format != kManifestFormat) {
-      throw ManifestError("unknown manifest format " + document.at("pakManifest").dump());
-    }
     Manifest manifest;
+    // Entries are taken one by one as they are parsed and dropped from the
+    // document, which would otherwise hold several times the text per entry.
+    // One met before the format is known waits in the document.
+    std::optional<int> format;
+    std::string topKey;
+    std::set<std::string> topKeys;
+    std::size_t parsed = 0;
+    const nlohmann::json::parser_callback_t takeEntries = [&](int depth, nlohmann::json::parse_event_t event,
+                                                              nlohmann::json& value) {
+      if (event == nlohmann::json::parse_event_t::key && depth == 1) {
+        topKey = value.get<std::string>();
+        if (!topKeys.insert(topKey).second) throw ManifestError(topKey + " is given twice");
+      }
+      if (event == nlohmann::json::parse_event_t::value && depth == 1 && topKey == "pakManifest") {
+        format = FormatOf(value);
+      }
+      if (event != nlohmann::json::parse_event_t::object_end || depth != 2 || topKey != "entries" || !format) {
+        return true;
+      }
+      manifest.entries.push_back(EntryFromJson(value, *format, ++parsed));
+      return false;
+    };
+    const nlohmann::json document = nlohmann::json::parse(in, takeEntries);
+    const int documentFormat = FormatOf(document.at("pakManifest"));
     manifest.version = document.at("version").get<std::uint32_t>();
     if (manifest.version > kHighestPakVersion)
       throw ManifestError("pak version " + std::to_string(manifest.version) + " is not 0 to 4");
@@ -125,26 +167,23 @@ Manifest ManifestFromText(const std::string& text) {
     if (manifest.keyText.size() > 256) throw ManifestError("keyTextHex holds more than 256 bytes");
     manifest.sizeKey = document.at("sizeKey").get<std::uint32_t>();
     manifest.indexStream = ReadPrint(document, "indexStream", "indexStream");
-    manifest.indexCompression =
-        ReadCompression(document, format == 1 ? "indexLevel" : "indexCompression", format, "indexLevel");
+    manifest.indexCompression = ReadCompression(document, documentFormat == 1 ? "indexLevel" : "indexCompression",
+                                                documentFormat, "indexLevel");
     manifest.root = document.value("root", std::string("."));
     const nlohmann::json& entries = document.at("entries");
-    for (std::size_t i = 0; i < entries.size(); ++i) {
-      const nlohmann::json& item = entries.at(i);
-      const std::string where = "entry " + std::to_string(i + 1);
-      ManifestEntry entry;
-      entry.name = ReadHex(item.at("nameHex"), where + " nameHex");
-      if (!item.at("path").is_null()) entry.path = item.at("path").get<std::string>();
-      entry.packed = item.at("packed").get<bool>();
-      entry.spare = item.at("spare").get<std::uint32_t>();
-      entry.stream = ReadPrint(item, "stream", where);
-      entry.compression = ReadCompression(item, format == 1 ? "level" : "compression", format, where);
-      manifest.entries.push_back(std::move(entry));
+    if (!entries.is_array()) throw ManifestError("entries is not a list");
+    for (const nlohmann::json& item : entries) {
+      manifest.entries.push_back(EntryFromJson(item, documentFormat, ++parsed));
     }
     return manifest;
   } catch (const nlohmann::json::exception& error) {
     throw ManifestError(std::string("not a pak manifest: ") + error.what());
   }
+}
+
+Manifest ManifestFromText(const std::string& text) {
+  std::istringstream in(text);
+  return ManifestFromStream(in);
 }
 
 }  // namespace paktool

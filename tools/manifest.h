@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <istream>
 #include <optional>
 #include <ostream>
 #include <stdexcept>
@@ -60,5 +61,6 @@ class ManifestWriter {
 
 // Throws ManifestError naming what is wrong.
 Manifest ManifestFromText(const std::string& text);
+Manifest ManifestFromStream(std::istream& in);
 
 }  // namespace paktool

@@ -149,4 +149,45 @@ TEST_F(RebuildTest, AManifestOfTheFirstFormatStillRebuilds) {
   EXPECT_EQ(ReadFile(Path("again.pak")), ReadFile(Path("old.pak")));
 }
 
+TEST_F(RebuildTest, AManifestThatIsNotOneIsRefusedWithWhatIsWrong) {
+  for (int i = 0; i < 3; ++i) oc_test::WriteFile(Path("src/f" + std::to_string(i)), Text(2000));
+  ASSERT_EQ(Pak({"create", PathText("base.pak"), "--format", "3", "-C", PathText("src"), "."}).code, 0);
+  ASSERT_EQ(Pak({"extract", PathText("base.pak"), "-o", PathText("out")}).code, 0);
+  const nlohmann::json good = nlohmann::json::parse(ReadFile(Path("out/.pak-manifest.json")));
+  const std::string entries = good["entries"].dump();
+  struct Case {
+    std::string text;
+    std::string said;
+  };
+  const Case cases[] = {
+      {R"({"pakManifest": 2, "entries": [], "entries": []})", "entries is given twice"},
+      {R"({"pakManifest": 9, "entries": []})", "unknown manifest format 9"},
+      {R"({"pakManifest": 2, "version": 3, "keyTextHex": "", "sizeKey": 0, "entries": {}})", "entries is not a list"},
+      // An entry without its name, whether met before or after the format.
+      {R"({"pakManifest": 2, "entries": [{"path": null, "packed": false, "spare": 0}]})", "not a pak manifest"},
+      {R"({"entries": [{"path": null, "packed": false, "spare": 0}], "pakManifest": 2})", "not a pak manifest"},
+      {R"({"pakManifest": 2, "entries": [{"nameHex": "4", "path": null, "packed": false, "spare": 0}]})",
+       "entry 1 nameHex is not hex"},
+      // Objects as deep as entries, but under another key, are not entries.
+      {R"({"pakManifest": 2, "version": 3, "keyTextHex": "", "sizeKey": 0, "root": [{"nameHex": "41"}], "entries": )" +
+           entries + "}",
+       "not a pak manifest"},
+      {"{\"pakManifest\": 2, \"entries\": [", "not a pak manifest"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    oc_test::WriteFile(Path("bad.json"), c.text);
+    const paktest::RunResult run = Pak({"create", PathText("bad.pak"), "--manifest", PathText("bad.json")});
+    EXPECT_EQ(run.code, 2) << run.err;
+    EXPECT_NE(run.err.find(c.said), std::string::npos) << run.err;
+    EXPECT_FALSE(std::filesystem::exists(Path("bad.pak")));
+  }
+  // Written again with its keys sorted (entries before pakManifest), the
+  // manifest still rebuilds the pak.
+  oc_test::WriteFile(Path("out/sorted.json"), good.dump());
+  const paktest::RunResult rebuilt = Pak({"create", PathText("again.pak"), "--manifest", PathText("out/sorted.json")});
+  ASSERT_EQ(rebuilt.code, 0) << rebuilt.err;
+  EXPECT_EQ(ReadFile(Path("again.pak")), ReadFile(Path("base.pak")));
+}
+
 }  // namespace
