@@ -104,6 +104,9 @@ int Run(int argc, char** argv) {
   CLI::App app("Lists, extracts, creates and checks the game's .pak files, and resolves names as the game does.",
                "pak");
   app.require_subcommand(1);
+  // On Windows "/games/data.pak" is a path from the root of the drive, not an
+  // option.
+  app.allow_windows_style_options(false);
   app.set_version_flag("--version", VersionText());
   app.footer(std::string(kExitCodeHelp) + "\nRun 'pak COMMAND --help' for the options of a command.");
   bool quiet = false;

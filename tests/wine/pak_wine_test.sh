@@ -50,6 +50,10 @@ check "pak.exe create - makes no file named -" test ! -e "$src/-"
 pak verify - <"$pak_file" 2>&1 | tr -d '\r' >"$work/verify-stdin.out"
 check "pak.exe verify - reads the whole pak from stdin" grep -q '^stdin: ok, pak version 4, 4 entries' \
   "$work/verify-stdin.out"
+# Wine's current drive is the root of this file system: a path that starts
+# with "/" names the pak from that root, and is not taken for an option.
+(cd "$work" && pak list "$pak_file" 2>&1) | tr -d '\r' >"$work/rooted.out"
+check "pak.exe takes a path from the drive's root" grep -q 'ソース.bin' "$work/rooted.out"
 check "the two compressors make different streams" bash -c "! cmp -s '$work/libdeflate.pak' '$work/zlib.pak'"
 
 echo "pak.exe under Wine: $passes passed, $failures failed"
