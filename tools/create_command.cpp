@@ -32,16 +32,49 @@ namespace {
 
 namespace fs = std::filesystem;
 
-struct Input {
-  std::string name;  // code page 932, "\"-separated
-  // The file's path below Plan::base as a plain string: a path object keeps
-  // each of its components as a path of its own, some 200 bytes per file.
-  fs::path::string_type file;
+// How a file is packed.
+struct InputSettings {
   Packing packing = Packing::Auto;
   std::uint32_t spare = 0;
   Compression compression;
   std::optional<StreamPrint> original;  // the stream to make again (a rebuild)
 };
+
+struct Input {
+  std::string name;  // code page 932, "\"-separated
+  // The file's path below Plan::base as a plain string (a path object keeps
+  // each of its components as a path of its own, some 200 bytes per file),
+  // or nothing where the name spells it (see FileOf).
+  fs::path::string_type file;
+  // Settings of its own, which only a manifest gives (a rebuild); else the
+  // plan's hold. Kept in every input they would add half to its size.
+  std::unique_ptr<InputSettings> own;
+};
+
+// The name as a path: an ASCII name is the same bytes in code page 932 and
+// UTF-8, with "\" for the separator.
+fs::path::string_type SpelledPath(const std::string& name) {
+  fs::path::string_type path(name.begin(), name.end());
+  if constexpr (fs::path::preferred_separator != '\\') std::replace(path.begin(), path.end(), '\\', '/');
+  return path;
+}
+
+bool IsAscii(const std::string& text) {
+  return std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+}
+
+// Sets input.file to file, below the base, unless the name spells it.
+void SetFile(Input& input, fs::path::string_type file) {
+  if (IsAscii(input.name) && SpelledPath(input.name) == file) {
+    input.file.clear();
+  } else {
+    input.file = std::move(file);
+  }
+}
+
+fs::path FileOf(const fs::path& base, const Input& input) {
+  return base / (input.file.empty() ? SpelledPath(input.name) : input.file);
+}
 
 // A deque: a pak may take hundreds of thousands of files, and a vector's
 // growth would hold up to twice their records, then copy them all.
@@ -54,7 +87,10 @@ struct Plan {
   std::uint32_t sizeKey = 0;
   Compression indexCompression;
   std::optional<StreamPrint> indexOriginal;
+  InputSettings settings;  // of every input without its own
   Inputs inputs;
+
+  const InputSettings& SettingsOf(const Input& input) const { return input.own ? *input.own : settings; }
 };
 
 // What the index needs of an entry once its bytes are spooled, besides its
@@ -120,9 +156,8 @@ std::string Unusable(const fs::path& path) {
 
 class InputCollector {
  public:
-  InputCollector(const CreateOptions& options, const Console& console, const fs::path& base,
-                 const Compression& compression)
-      : options_(options), console_(console), base_(base), compression_(compression) {
+  InputCollector(const CreateOptions& options, const Console& console, const fs::path& base)
+      : console_(console), base_(base) {
     std::error_code error;
     if (!IsStandardStream(options.output)) output_ = fs::weakly_canonical(Utf8Path(options.output), error);
   }
@@ -176,9 +211,7 @@ class InputCollector {
       console_.Error("the name of " + Display(file) + " cannot be written in code page 932");
       return false;
     }
-    input.file = relative->native();
-    input.packing = options_.packing;
-    input.compression = compression_;
+    SetFile(input, relative->native());
     inputs.push_back(std::move(input));
     return true;
   }
@@ -212,25 +245,25 @@ class InputCollector {
     return true;
   }
 
-  const CreateOptions& options_;
   const Console& console_;
   fs::path base_;
   fs::path output_;
-  Compression compression_;
   std::set<fs::path> noted_;  // names already said to change
 };
 
 // Case-insensitive order puts every name before the names it begins, so the
 // game's prefix match never hides one entry behind another.
 bool SortAndCheckNames(Inputs& inputs, const fs::path& base, const Console& console) {
-  std::stable_sort(inputs.begin(), inputs.end(), [](const Input& a, const Input& b) {
+  // Names equal byte for byte come from the same file, so the order is total
+  // and needs no stable sort, whose buffer would hold half the inputs again.
+  std::sort(inputs.begin(), inputs.end(), [](const Input& a, const Input& b) {
     const int order = platform::CompareNoCase(a.name.c_str(), b.name.c_str());
     return order != 0 ? order < 0 : a.name < b.name;
   });
   bool ok = true;
   for (std::size_t i = 1; i < inputs.size(); ++i) {
     if (platform::CompareNoCase(inputs[i - 1].name.c_str(), inputs[i].name.c_str()) == 0) {
-      console.Error(Display(base / inputs[i - 1].file) + " and " + Display(base / inputs[i].file) +
+      console.Error(Display(FileOf(base, inputs[i - 1])) + " and " + Display(FileOf(base, inputs[i])) +
                     " give the same entry name (the game ignores case)");
       ok = false;
     }
@@ -309,7 +342,9 @@ int PlanFromOptions(const CreateOptions& options, const Console& console, Plan& 
       return UsageError(console, path + ": give paths relative to the -C directory, without '..'");
     }
   }
-  InputCollector collector(options, console, base, plan.indexCompression);
+  plan.settings.packing = options.packing;
+  plan.settings.compression = plan.indexCompression;
+  InputCollector collector(options, console, base);
   const bool collected = collector.Collect(paths, plan.inputs);
   if (!SortAndCheckNames(plan.inputs, base, console) || !collected) return kExitSomeFailed;
   if (plan.inputs.empty()) return UsageError(console, "nothing to pack: no files found");
@@ -348,8 +383,13 @@ int PlanFromManifest(const CreateOptions& options, const Console& console, Plan&
       continue;
     }
     if (entry.packed && !entry.compression && !entry.stream) ++unknown;
-    plan.inputs.push_back({entry.name, relative->native(), entry.packed ? Packing::Pack : Packing::Store, entry.spare,
-                           entry.compression.value_or(DefaultCompression()), entry.stream});
+    Input input{
+        entry.name,
+        {},
+        std::make_unique<InputSettings>(InputSettings{entry.packed ? Packing::Pack : Packing::Store, entry.spare,
+                                                      entry.compression.value_or(DefaultCompression()), entry.stream})};
+    SetFile(input, relative->native());
+    plan.inputs.push_back(std::move(input));
   }
   if (unknown != 0) {
     console.Note("the manifest does not say how " + std::to_string(unknown) + " streams were packed; " +
@@ -389,7 +429,8 @@ class FileFailure : public std::runtime_error {
 
 Prepared PrepareInput(const Plan& plan, const Input& input, BufferPool& pool, Reproducer& reproducer) {
   Prepared prepared;
-  const fs::path file = plan.base / input.file;
+  const InputSettings& settings = plan.SettingsOf(input);
+  const fs::path file = FileOf(plan.base, input);
   try {
     std::error_code error;
     const std::uintmax_t size = fs::file_size(file, error);
@@ -406,20 +447,21 @@ Prepared PrepareInput(const Plan& plan, const Input& input, BufferPool& pool, Re
     }
     // Version 0 cannot pack, so there an entry asked to be packed is refused
     // by the writer, while one that may be packed is stored.
-    const bool tryPack = input.packing == Packing::Pack || (input.packing == Packing::Auto && plan.version != 0);
+    const bool tryPack = settings.packing == Packing::Pack || (settings.packing == Packing::Auto && plan.version != 0);
     if (tryPack) {
       std::vector<std::uint8_t> packed = pool.Take();
       PakIndexEntry record;
       const auto make = [&](const Compression& compression) {
-        record = PreparePakEntry(plan.version, input.name, data, true, input.spare, DeflaterFor(compression), packed);
+        record =
+            PreparePakEntry(plan.version, input.name, data, true, settings.spare, DeflaterFor(compression), packed);
         return PrintOf(packed);
       };
-      if (input.original) {
-        prepared.remade = reproducer.Remake(*input.original, make);
+      if (settings.original) {
+        prepared.remade = reproducer.Remake(*settings.original, make);
       } else {
-        make(input.compression);
+        make(settings.compression);
       }
-      if (input.packing == Packing::Pack || packed.size() < data.size()) {
+      if (settings.packing == Packing::Pack || packed.size() < data.size()) {
         prepared.entry.record = std::move(record);
         prepared.entry.bytes = std::move(packed);
         pool.Give(std::move(data));
@@ -427,7 +469,7 @@ Prepared PrepareInput(const Plan& plan, const Input& input, BufferPool& pool, Re
       }
       pool.Give(std::move(packed));
     }
-    prepared.entry = PreparePakEntry(plan.version, input.name, std::move(data), false, input.spare, 0);
+    prepared.entry = PreparePakEntry(plan.version, input.name, std::move(data), false, settings.spare, 0);
   } catch (const FileFailure& error) {
     prepared.error = error.what();
   } catch (const std::exception& error) {
@@ -601,7 +643,7 @@ int WritePak(const CreateOptions& options, const Console& console, Plan& plan) {
     std::uint64_t bytes = 0;
     for (const Input& input : plan.inputs) {
       std::error_code sizeError;
-      const std::uintmax_t size = fs::file_size(plan.base / input.file, sizeError);
+      const std::uintmax_t size = fs::file_size(FileOf(plan.base, input), sizeError);
       if (!sizeError) bytes += size;
     }
     Progress progress("packing", plan.inputs.size(), bytes, !console.quiet());

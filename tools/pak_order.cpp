@@ -84,9 +84,6 @@ std::optional<std::string> NameTriedBefore(const std::string& folder, const std:
 Standing StandingOf(const std::string& folder, const std::string& fileName,
                     const std::vector<std::string>& entryNames) {
   Standing standing;
-  // Folded once a pak before it is met: most folders have none, and a key per
-  // entry costs as much as the name.
-  std::vector<std::string> keys;
 
   // The game opens a loose file before it looks into any pak.
   std::vector<bool> taken(entryNames.size(), false);
@@ -114,13 +111,13 @@ Standing StandingOf(const std::string& folder, const std::string& fileName,
       continue;
     }
     std::sort(recordNames.begin(), recordNames.end());
-    if (keys.empty()) {
-      keys.reserve(entryNames.size());
-      for (const std::string& entryName : entryNames) keys.push_back(PakNameFold(PakSearchKey(entryName.c_str()).data));
-    }
     Shadow shadow{name, 0, ""};
     for (std::size_t i = 0; i < entryNames.size(); ++i) {
-      if (taken[i] || !HasNameBeginningWith(recordNames, keys[i])) continue;
+      // Folded again for each pak rather than kept: a key per entry costs as
+      // much memory as the name, and most folders have a pak or two.
+      if (taken[i] || !HasNameBeginningWith(recordNames, PakNameFold(PakSearchKey(entryNames[i].c_str()).data))) {
+        continue;
+      }
       taken[i] = true;
       if (shadow.entries++ == 0) shadow.first = entryNames[i];
     }
