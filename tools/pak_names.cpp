@@ -1,6 +1,11 @@
 // Entry names of paks: UTF-8 display, placement under a directory, wildcards.
 #include "tools/pak_names.h"
 
+#include <algorithm>
+#include <cstdint>
+#include <memory>
+#include <string_view>
+
 #include "platform/platform.h"
 
 namespace paktool {
@@ -17,14 +22,70 @@ void AppendEscaped(std::string& out, unsigned char byte) {
 
 bool IsSeparator(char c) { return c == '\\' || c == '/'; }
 
+char FoldAscii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
 bool CharsEqualNoCase(const std::string& a, std::size_t ai, std::size_t alen, const std::string& b, std::size_t bi,
                       std::size_t blen) {
-  return alen == blen && platform::CompareNoCaseBytes(a.data() + ai, b.data() + bi, alen) == 0;
+  if (alen != blen) return false;
+  // Two ASCII bytes compare as the platform compares them, folding letters
+  // alone; this is most of what a pattern meets, and costs no call.
+  if (alen == 1 && static_cast<unsigned char>(a[ai]) < 0x80 && static_cast<unsigned char>(b[bi]) < 0x80) {
+    return FoldAscii(a[ai]) == FoldAscii(b[bi]);
+  }
+  return platform::CompareNoCaseBytes(a.data() + ai, b.data() + bi, alen) == 0;
 }
 
-}  // namespace
+// One code page 932 character's UTF-8 as the platform converts it alone, kept
+// once found. A platform conversion costs a converter call and a few strings,
+// and names are converted character by character so that what does not
+// convert can be escaped; code page 932 has no shift state, so the pieces
+// join to the conversion of the whole name.
+class CharCache {
+ public:
+  // Appends the UTF-8 of the character (length bytes at text, code its value)
+  // to out; false when the code page has no such character.
+  bool Append(std::string& out, const char* text, std::size_t length, unsigned code) {
+    if (!entries_) entries_ = std::make_unique<Entry[]>(kEntries);
+    Entry& entry = entries_[code];
+    if (entry.state == kUnknown) Fill(entry, std::string(text, length));
+    if (entry.state == kRefused) return false;
+    if (entry.state == kLong) {
+      bool ok = false;
+      const std::string converted = platform::AnsiToUtf8(std::string(text, length), &ok);
+      if (ok) out += converted;
+      return ok;
+    }
+    out.append(entry.bytes, entry.length);
+    return true;
+  }
 
-std::size_t CharLength(const std::string& text, std::size_t i) {
+ private:
+  static constexpr std::size_t kEntries = 0x10000;  // a byte, or lead * 256 + trail
+  enum State : std::uint8_t { kUnknown, kConverted, kRefused, kLong };
+  struct Entry {
+    char bytes[6];
+    std::uint8_t length;
+    State state;
+  };
+
+  static void Fill(Entry& entry, const std::string& character) {
+    bool ok = false;
+    const std::string converted = platform::AnsiToUtf8(character, &ok);
+    if (!ok) {
+      entry.state = kRefused;
+    } else if (converted.size() > sizeof entry.bytes) {
+      entry.state = kLong;
+    } else {
+      std::copy(converted.begin(), converted.end(), entry.bytes);
+      entry.length = static_cast<std::uint8_t>(converted.size());
+      entry.state = kConverted;
+    }
+  }
+
+  std::unique_ptr<Entry[]> entries_;
+};
+
+std::size_t CharLengthIn(std::string_view text, std::size_t i) {
   if (i + 1 < text.size() && platform::IsDBCSLeadByte(static_cast<unsigned char>(text[i])) &&
       platform::IsTrailByte(static_cast<unsigned char>(text[i + 1]))) {
     return 2;
@@ -32,36 +93,47 @@ std::size_t CharLength(const std::string& text, std::size_t i) {
   return 1;
 }
 
-std::string NameToUtf8(const std::string& name, bool* escaped) {
-  bool anyControl = false;
-  for (unsigned char byte : name) anyControl = anyControl || IsControl(byte);
-  bool ok = false;
-  if (!anyControl) {
-    std::string whole = platform::AnsiToUtf8(name, &ok);
-    if (ok) {
-      if (escaped) *escaped = false;
-      return whole;
-    }
-  }
-  std::string out;
+bool AppendCharUtf8(std::string& out, const char* text, std::size_t length, unsigned code) {
+  // Per thread, as the platform's converters are.
+  thread_local CharCache cache;
+  return cache.Append(out, text, length, code);
+}
+
+// Appends name as NameToUtf8 gives it; true when a byte was escaped.
+bool AppendNameUtf8(std::string& out, std::string_view name) {
+  bool any = false;
   for (std::size_t i = 0; i < name.size();) {
-    std::size_t length = CharLength(name, i);
-    std::string character = name.substr(i, length);
-    std::string converted;
-    if (length == 1 && static_cast<unsigned char>(character[0]) < 0x80) {
-      ok = !IsControl(static_cast<unsigned char>(character[0]));
-      converted = character;
+    const std::size_t length = CharLengthIn(name, i);
+    const auto lead = static_cast<unsigned char>(name[i]);
+    if (length == 1 && lead < 0x80) {
+      // ASCII converts to itself; only control bytes are escaped.
+      if (IsControl(lead)) {
+        AppendEscaped(out, lead);
+        any = true;
+      } else {
+        out += static_cast<char>(lead);
+      }
     } else {
-      converted = platform::AnsiToUtf8(character, &ok);
-    }
-    if (ok) {
-      out += converted;
-    } else {
-      for (unsigned char byte : character) AppendEscaped(out, byte);
+      const unsigned code = length == 2 ? (lead << 8) | static_cast<unsigned char>(name[i + 1]) : lead;
+      if (!AppendCharUtf8(out, name.data() + i, length, code)) {
+        for (std::size_t k = 0; k < length; ++k) AppendEscaped(out, static_cast<unsigned char>(name[i + k]));
+        any = true;
+      }
     }
     i += length;
   }
-  if (escaped) *escaped = true;
+  return any;
+}
+
+}  // namespace
+
+std::size_t CharLength(const std::string& text, std::size_t i) { return CharLengthIn(text, i); }
+
+std::string NameToUtf8(const std::string& name, bool* escaped) {
+  std::string out;
+  out.reserve(name.size());
+  const bool any = AppendNameUtf8(out, name);
+  if (escaped) *escaped = any;
   return out;
 }
 
@@ -105,21 +177,24 @@ EntryPlacement PlaceEntry(const std::string& name) {
     placement.refusal = "the name is absolute";
     return placement;
   }
-  std::vector<std::string> raw(1);
+  // Views into name: placing a name copies nothing but the converted
+  // components.
+  std::vector<std::string_view> raw;
+  std::size_t start = 0;
   for (std::size_t i = 0; i < name.size();) {
-    std::size_t length = CharLength(name, i);
+    const std::size_t length = CharLengthIn(name, i);
     if (length == 1 && IsSeparator(name[i])) {
-      raw.emplace_back();
-    } else {
-      raw.back().append(name, i, length);
+      raw.push_back(std::string_view(name).substr(start, i - start));
+      start = i + 1;
     }
     i += length;
   }
+  raw.push_back(std::string_view(name).substr(start));
   if (raw.back().empty()) {
     placement.refusal = "the name ends in a separator, so it names no file";
     return placement;
   }
-  for (const std::string& component : raw) {
+  for (const std::string_view component : raw) {
     // ':' cannot be a trail byte, so a byte search is exact here.
     if (component.find(':') != std::string::npos) {
       placement.refusal = "the name holds a drive letter or ':'";
@@ -130,8 +205,10 @@ EntryPlacement PlaceEntry(const std::string& name) {
       return placement;
     }
   }
-  for (const std::string& component : raw) {
-    if (!component.empty() && component != ".") placement.components.push_back(NameToUtf8(component));
+  for (const std::string_view component : raw) {
+    if (component.empty() || component == ".") continue;
+    std::string& converted = placement.components.emplace_back();
+    AppendNameUtf8(converted, component);
   }
   return placement;
 }
