@@ -16,11 +16,20 @@ namespace fs = std::filesystem;
 
 // Folds ASCII letters, so entries differing only in case, which land on one
 // file where the file system ignores case, are caught everywhere alike.
-std::string FoldedKey(const fs::path& path) {
-  std::string key = PathToUtf8(path.lexically_normal());
+std::string Folded(std::string key) {
   std::transform(key.begin(), key.end(), key.begin(),
                  [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; });
   return key;
+}
+
+// An entry's key: RelativePath is already normal ("/" between components,
+// none empty, "." or ".."), so it needs no trip through a path.
+std::string EntryKey(const std::string& relative) { return Folded(relative); }
+
+// The manifest's key, in the same form as an entry's.
+std::string PathKey(const fs::path& path) {
+  const std::u8string text = path.lexically_normal().generic_u8string();
+  return Folded(std::string(text.begin(), text.end()));
 }
 
 // Marks in matched every pattern the name matches.
@@ -57,7 +66,7 @@ class TakenPaths {
     const std::size_t hash = std::hash<std::string>{}(key);
     const auto [first, last] = taken_.equal_range(hash);
     for (auto it = first; it != last; ++it) {
-      if (FoldedKey(Utf8Path(*RelativePath(records_[it->second].rawName))) == key) return false;
+      if (EntryKey(*RelativePath(records_[it->second].rawName)) == key) return false;
     }
     taken_.emplace(hash, record);
     return true;
@@ -99,7 +108,7 @@ ExtractPlan PlanExtract(const Records& records, const std::vector<std::string>& 
   plan.selected.assign(records.size(), false);
   plan.planned.assign(records.size(), false);
   std::optional<std::string> manifestKey;
-  if (manifestPath) manifestKey = FoldedKey(manifestPath->lexically_relative(base));
+  if (manifestPath) manifestKey = PathKey(manifestPath->lexically_relative(base));
   TakenPaths taken(records, manifestKey);
   for (std::size_t i = 0; i < records.size(); ++i) {
     const CompactRecord& record = records[i];
@@ -109,7 +118,7 @@ ExtractPlan PlanExtract(const Records& records, const std::vector<std::string>& 
     const std::optional<std::string> relative = RelativePath(record.rawName, &refusal);
     if (!relative) {
       plan.problems.push_back("refused entry " + Quoted(record.rawName) + ": " + refusal);
-    } else if (!taken.Take(FoldedKey(Utf8Path(*relative)), static_cast<std::uint32_t>(i))) {
+    } else if (!taken.Take(EntryKey(*relative), static_cast<std::uint32_t>(i))) {
       plan.problems.push_back("entry " + Quoted(record.rawName) +
                               " not extracted: it lands on the same file as an earlier entry or the manifest");
     } else {
