@@ -85,9 +85,24 @@ class CharCache {
   std::unique_ptr<Entry[]> entries_;
 };
 
+// The platform's lead and trail bytes, asked once: every name byte is
+// classified, and a call per byte was much of the cost of a long name.
+struct ByteClasses {
+  bool lead[256];
+  bool trail[256];
+
+  ByteClasses() {
+    for (unsigned byte = 0; byte < 256; ++byte) {
+      lead[byte] = platform::IsDBCSLeadByte(static_cast<unsigned char>(byte));
+      trail[byte] = platform::IsTrailByte(static_cast<unsigned char>(byte));
+    }
+  }
+};
+
 std::size_t CharLengthIn(std::string_view text, std::size_t i) {
-  if (i + 1 < text.size() && platform::IsDBCSLeadByte(static_cast<unsigned char>(text[i])) &&
-      platform::IsTrailByte(static_cast<unsigned char>(text[i + 1]))) {
+  static const ByteClasses classes;
+  if (i + 1 < text.size() && classes.lead[static_cast<unsigned char>(text[i])] &&
+      classes.trail[static_cast<unsigned char>(text[i + 1])]) {
     return 2;
   }
   return 1;
@@ -123,6 +138,51 @@ bool AppendNameUtf8(std::string& out, std::string_view name) {
     i += length;
   }
   return any;
+}
+
+// Calls visit with each component of name, split at "\\" and "/" character
+// by character (a trail byte 0x5C stays inside its character); the first
+// and last may be empty.
+template <class Visit>
+void ForEachComponent(std::string_view name, Visit visit) {
+  std::size_t start = 0;
+  for (std::size_t i = 0; i < name.size();) {
+    const std::size_t length = CharLengthIn(name, i);
+    if (length == 1 && IsSeparator(name[i])) {
+      visit(name.substr(start, i - start));
+      start = i + 1;
+    }
+    i += length;
+  }
+  visit(name.substr(start));
+}
+
+// Why name may not be written below the extraction directory, or nullptr.
+const char* PlacementRefusal(std::string_view name) {
+  if (name.empty()) return "the name is empty";
+  if (IsSeparator(name[0])) return "the name is absolute";
+  const char* refusal = nullptr;
+  bool lastEmpty = false;
+  ForEachComponent(name, [&](std::string_view component) {
+    lastEmpty = component.empty();
+    if (refusal != nullptr) return;
+    // ':' cannot be a trail byte, so a byte search is exact here.
+    if (component.find(':') != std::string_view::npos) {
+      refusal = "the name holds a drive letter or ':'";
+    } else if (component == "..") {
+      refusal = "the name climbs out of the directory with '..'";
+    }
+  });
+  return lastEmpty ? "the name ends in a separator, so it names no file" : refusal;
+}
+
+// Calls add with each component a placed name keeps: all but empty ones and
+// ".".
+template <class Add>
+void ForEachKeptComponent(std::string_view name, Add add) {
+  ForEachComponent(name, [&](std::string_view component) {
+    if (!component.empty() && component != ".") add(component);
+  });
 }
 
 }  // namespace
@@ -169,48 +229,24 @@ bool FromHex(const std::string& hex, std::string& bytes) {
 
 EntryPlacement PlaceEntry(const std::string& name) {
   EntryPlacement placement;
-  if (name.empty()) {
-    placement.refusal = "the name is empty";
+  if (const char* refusal = PlacementRefusal(name)) {
+    placement.refusal = refusal;
     return placement;
   }
-  if (IsSeparator(name[0])) {
-    placement.refusal = "the name is absolute";
-    return placement;
-  }
-  // Views into name: placing a name copies nothing but the converted
-  // components.
-  std::vector<std::string_view> raw;
-  std::size_t start = 0;
-  for (std::size_t i = 0; i < name.size();) {
-    const std::size_t length = CharLengthIn(name, i);
-    if (length == 1 && IsSeparator(name[i])) {
-      raw.push_back(std::string_view(name).substr(start, i - start));
-      start = i + 1;
-    }
-    i += length;
-  }
-  raw.push_back(std::string_view(name).substr(start));
-  if (raw.back().empty()) {
-    placement.refusal = "the name ends in a separator, so it names no file";
-    return placement;
-  }
-  for (const std::string_view component : raw) {
-    // ':' cannot be a trail byte, so a byte search is exact here.
-    if (component.find(':') != std::string::npos) {
-      placement.refusal = "the name holds a drive letter or ':'";
-      return placement;
-    }
-    if (component == "..") {
-      placement.refusal = "the name climbs out of the directory with '..'";
-      return placement;
-    }
-  }
-  for (const std::string_view component : raw) {
-    if (component.empty() || component == ".") continue;
-    std::string& converted = placement.components.emplace_back();
-    AppendNameUtf8(converted, component);
-  }
+  ForEachKeptComponent(
+      name, [&](std::string_view component) { AppendNameUtf8(placement.components.emplace_back(), component); });
   return placement;
+}
+
+const char* PlaceEntryJoined(const std::string& name, std::string& relative) {
+  relative.clear();
+  if (const char* refusal = PlacementRefusal(name)) return refusal;
+  relative.reserve(name.size());
+  ForEachKeptComponent(name, [&](std::string_view component) {
+    if (!relative.empty()) relative += '/';
+    AppendNameUtf8(relative, component);
+  });
+  return nullptr;
 }
 
 bool MatchPattern(const std::string& pattern, const std::string& name) {

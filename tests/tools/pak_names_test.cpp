@@ -49,12 +49,22 @@ class PlacementTest : public ::testing::TestWithParam<PlacementCase> {};
 TEST_P(PlacementTest, StaysBelowTheDirectory) {
   const PlacementCase& c = GetParam();
   const paktool::EntryPlacement placement = PlaceEntry(c.name);
+  // The joined form gives the same answer, into a string that held another.
+  std::string relative = "stale";
+  const char* refusal = paktool::PlaceEntryJoined(c.name, relative);
   if (c.components.empty()) {
     EXPECT_FALSE(placement.refusal.empty()) << c.name;
     EXPECT_TRUE(placement.components.empty());
+    ASSERT_NE(refusal, nullptr) << c.name;
+    EXPECT_EQ(refusal, placement.refusal);
+    EXPECT_EQ(relative, "");
   } else {
     EXPECT_EQ(placement.refusal, "") << c.name;
     EXPECT_EQ(placement.components, c.components);
+    EXPECT_EQ(refusal, nullptr) << c.name;
+    std::string joined;
+    for (const std::string& component : c.components) joined += (joined.empty() ? "" : "/") + component;
+    EXPECT_EQ(relative, joined);
   }
 }
 
@@ -66,7 +76,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, PlacementTest,
                                            PlacementCase{"a\\..\\..\\b", {}}, PlacementCase{"\\abs", {}},
                                            PlacementCase{"/abs", {}}, PlacementCase{"C:\\x", {}},
                                            PlacementCase{"C:x", {}}, PlacementCase{"dir\\", {}},
-                                           PlacementCase{"", {}}));
+                                           PlacementCase{"表", {paktest::U8(u8"表")}}, PlacementCase{"", {}}));
 
 TEST(NameToUtf8, EscapesWhatIsNotCodePage932AndKeepsTheRest) {
   bool escaped = false;
