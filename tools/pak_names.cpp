@@ -98,14 +98,12 @@ struct ByteClasses {
     }
   }
 };
+const ByteClasses kClasses;
 
 std::size_t CharLengthIn(std::string_view text, std::size_t i) {
-  static const ByteClasses classes;
-  if (i + 1 < text.size() && classes.lead[static_cast<unsigned char>(text[i])] &&
-      classes.trail[static_cast<unsigned char>(text[i + 1])]) {
-    return 2;
-  }
-  return 1;
+  // Most bytes lead no character: one look settles them.
+  if (!kClasses.lead[static_cast<unsigned char>(text[i])]) return 1;
+  return i + 1 < text.size() && kClasses.trail[static_cast<unsigned char>(text[i + 1])] ? 2 : 1;
 }
 
 bool AppendCharUtf8(std::string& out, const char* text, std::size_t length, unsigned code) {
@@ -157,8 +155,12 @@ void ForEachComponent(std::string_view name, Visit visit) {
   visit(name.substr(start));
 }
 
-// Why name may not be written below the extraction directory, or nullptr.
-const char* PlacementRefusal(std::string_view name) {
+// Where name lands below the extraction directory: calls add with each
+// component the path keeps (all but empty ones and "."), in order, and
+// returns nullptr; or returns why it may not be written there, having
+// stopped calling add at the first component at fault.
+template <class Add>
+const char* Place(std::string_view name, Add add) {
   if (name.empty()) return "the name is empty";
   if (IsSeparator(name[0])) return "the name is absolute";
   const char* refusal = nullptr;
@@ -171,18 +173,12 @@ const char* PlacementRefusal(std::string_view name) {
       refusal = "the name holds a drive letter or ':'";
     } else if (component == "..") {
       refusal = "the name climbs out of the directory with '..'";
+    } else if (!component.empty() && component != ".") {
+      add(component);
     }
   });
+  // A name ending in a separator is refused as such, whatever else it holds.
   return lastEmpty ? "the name ends in a separator, so it names no file" : refusal;
-}
-
-// Calls add with each component a placed name keeps: all but empty ones and
-// ".".
-template <class Add>
-void ForEachKeptComponent(std::string_view name, Add add) {
-  ForEachComponent(name, [&](std::string_view component) {
-    if (!component.empty() && component != ".") add(component);
-  });
 }
 
 }  // namespace
@@ -229,24 +225,23 @@ bool FromHex(const std::string& hex, std::string& bytes) {
 
 EntryPlacement PlaceEntry(const std::string& name) {
   EntryPlacement placement;
-  if (const char* refusal = PlacementRefusal(name)) {
+  const char* refusal =
+      Place(name, [&](std::string_view component) { AppendNameUtf8(placement.components.emplace_back(), component); });
+  if (refusal != nullptr) {
+    placement.components.clear();
     placement.refusal = refusal;
-    return placement;
   }
-  ForEachKeptComponent(
-      name, [&](std::string_view component) { AppendNameUtf8(placement.components.emplace_back(), component); });
   return placement;
 }
 
 const char* PlaceEntryJoined(const std::string& name, std::string& relative) {
   relative.clear();
-  if (const char* refusal = PlacementRefusal(name)) return refusal;
-  relative.reserve(name.size());
-  ForEachKeptComponent(name, [&](std::string_view component) {
+  const char* refusal = Place(name, [&](std::string_view component) {
     if (!relative.empty()) relative += '/';
     AppendNameUtf8(relative, component);
   });
-  return nullptr;
+  if (refusal != nullptr) relative.clear();
+  return refusal;
 }
 
 bool MatchPattern(const std::string& pattern, const std::string& name) {
@@ -255,9 +250,9 @@ bool MatchPattern(const std::string& pattern, const std::string& name) {
   std::size_t starP = std::string::npos;
   std::size_t starN = 0;
   while (n < name.size()) {
-    std::size_t nLength = CharLength(name, n);
+    std::size_t nLength = CharLengthIn(name, n);
     if (p < pattern.size()) {
-      std::size_t pLength = CharLength(pattern, p);
+      std::size_t pLength = CharLengthIn(pattern, p);
       if (pLength == 1 && pattern[p] == '*') {
         starP = ++p;
         starN = n;
@@ -271,7 +266,7 @@ bool MatchPattern(const std::string& pattern, const std::string& name) {
     }
     if (starP == std::string::npos) return false;
     // Let the last "*" swallow one more character of the name.
-    starN += CharLength(name, starN);
+    starN += CharLengthIn(name, starN);
     n = starN;
     p = starP;
   }
