@@ -122,7 +122,10 @@ ExtractPlan PlanExtract(const Records& records, const std::vector<std::string>& 
   plan.planned.assign(records.size(), false);
   std::optional<std::string> manifestKey;
   if (manifestPath) manifestKey = PathKey(manifestPath->lexically_relative(base));
-  TakenPaths taken(records, manifestKey);
+  TakenPaths taken(records, std::move(manifestKey));
+  // Without patterns every record is selected: room for all at once. A
+  // pattern may pick few of many, so the list then grows as it needs.
+  if (patterns.empty()) plan.entries.reserve(records.size());
   std::string relative;
   for (std::size_t i = 0; i < records.size(); ++i) {
     const CompactRecord& record = records[i];
