@@ -113,9 +113,11 @@ std::vector<std::string> PakFile::ReadRecords(const std::function<void(const Pak
                          std::to_string(pakHeader.indexSize));
     }
   }
+  // Next reads a record into the entry around the header, which it leaves
+  // as it is: copied in once, not per record.
   PakRecord record;
+  record.entry.header = pakHeader;
   for (;;) {
-    record.entry.header = pakHeader;
     if (!reader_->Next(record.entry)) break;
     record.rawName = reader_->StoredName(record.entry);
     record.dataStart = PakDataStart(pakHeader, record.entry);
