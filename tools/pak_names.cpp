@@ -250,15 +250,17 @@ bool MatchPattern(const std::string& pattern, const std::string& name) {
   std::size_t starP = std::string::npos;
   std::size_t starN = 0;
   while (n < name.size()) {
-    std::size_t nLength = CharLengthIn(name, n);
+    const std::size_t nLength = CharLengthIn(name, n);
     if (p < pattern.size()) {
-      std::size_t pLength = CharLengthIn(pattern, p);
-      if (pLength == 1 && pattern[p] == '*') {
+      // "*" and "?" are ASCII, which never leads a character: their byte
+      // alone tells them.
+      if (pattern[p] == '*') {
         starP = ++p;
         starN = n;
         continue;
       }
-      if ((pLength == 1 && pattern[p] == '?') || CharsEqualNoCase(pattern, p, pLength, name, n, nLength)) {
+      const std::size_t pLength = pattern[p] == '?' ? 1 : CharLengthIn(pattern, p);
+      if (pattern[p] == '?' || CharsEqualNoCase(pattern, p, pLength, name, n, nLength)) {
         p += pLength;
         n += nLength;
         continue;
