@@ -2,7 +2,9 @@
 // entry of a record, with every number checked against the pak first.
 #include "archive/pak_index_reader.h"
 
+#include <initializer_list>
 #include <limits>
+#include <string_view>
 #include <utility>
 
 #include "archive/little_endian.h"
@@ -17,7 +19,20 @@ constexpr std::uint64_t kLargestOffset = std::numeric_limits<std::int32_t>::max(
 constexpr std::uint64_t kVersion0NumbersSize = 12;
 constexpr std::uint64_t kRecordNumbersSize = 20;
 
-std::string EndOfFile(std::uint64_t fileSize) { return "the end of the file (" + std::to_string(fileSize) + " bytes)"; }
+// The parts of a message in one string, allocated once: list and verify ask
+// for an extent's problem per record, and a damaged pak has one for most.
+std::string Joined(std::initializer_list<std::string_view> parts) {
+  std::size_t size = 0;
+  for (const std::string_view part : parts) size += part.size();
+  std::string text;
+  text.reserve(size);
+  for (const std::string_view part : parts) text += part;
+  return text;
+}
+
+std::string EndOfFile(std::uint64_t fileSize) {
+  return Joined({"the end of the file (", std::to_string(fileSize), " bytes)"});
+}
 
 }  // namespace
 
@@ -156,22 +171,22 @@ std::string_view PakIndexReader::StoredName(const PakIndexEntry& entry) const {
 std::string PakIndexReader::ExtentProblem(const PakIndexEntry& entry) const {
   const std::uint64_t start = PakDataStart(header_, entry);
   if (start > kLargestOffset) {
-    return "its data starts at " + std::to_string(start) + ", beyond the 2 GiB the game can seek to";
+    return Joined({"its data starts at ", std::to_string(start), ", beyond the 2 GiB the game can seek to"});
   }
   if (entry.IsPacked()) {
     if (start + entry.packedSize > fileSize_) {
-      return "its packed data (" + std::to_string(entry.packedSize) + " bytes at offset " + std::to_string(start) +
-             ") runs past " + EndOfFile(fileSize_);
+      return Joined({"its packed data (", std::to_string(entry.packedSize), " bytes at offset ", std::to_string(start),
+                     ") runs past ", EndOfFile(fileSize_)});
     }
     if (entry.size > kLargestOffset || (entry.packedSize != 0 && entry.size > entry.packedSize * kDeflateMaxRatio)) {
-      return "its size " + std::to_string(entry.size) + " cannot come from " + std::to_string(entry.packedSize) +
-             " packed bytes";
+      return Joined({"its size ", std::to_string(entry.size), " cannot come from ", std::to_string(entry.packedSize),
+                     " packed bytes"});
     }
     return {};
   }
   if (start + entry.size > fileSize_) {
-    return "its data (" + std::to_string(entry.size) + " bytes at offset " + std::to_string(start) + ") runs past " +
-           EndOfFile(fileSize_);
+    return Joined({"its data (", std::to_string(entry.size), " bytes at offset ", std::to_string(start), ") runs past ",
+                   EndOfFile(fileSize_)});
   }
   return {};
 }

@@ -5,6 +5,8 @@
 // and the first entries.
 #include <cstddef>
 #include <cstdint>
+#include <filesystem>
+#include <optional>
 #include <string>
 
 #include "tools/extract_plan.h"
@@ -21,8 +23,9 @@ void ListAndPlan(paktool::PakFile& pak) {
   // No file is touched: the plan only names the files extract would write.
   paktool::Records records;
   for (const paktool::PakRecord& record : index.records) records.push_back(paktool::CompactRecord::Of(record));
-  const paktool::ExtractPlan plan =
-      paktool::PlanExtract(records, {}, "/extract", std::filesystem::path("/extract/pak-manifest.json"));
+  static const std::filesystem::path base("/extract");
+  static const std::optional<std::filesystem::path> manifest("/extract/pak-manifest.json");
+  const paktool::ExtractPlan plan = paktool::PlanExtract(records, {}, base, manifest);
   (void)paktool::Reproducible(pak.header(), records, plan);
   for (const std::uint32_t planned : plan.entries) (void)pak.Expand(records[planned]);
   int read = 0;

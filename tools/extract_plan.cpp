@@ -3,6 +3,7 @@
 #include "tools/extract_plan.h"
 
 #include <algorithm>
+#include <cstring>
 #include <functional>
 #include <unordered_map>
 
@@ -15,12 +16,37 @@ namespace {
 namespace fs = std::filesystem;
 
 // Folds ASCII letters, so entries differing only in case, which land on one
-// file where the file system ignores case, are caught everywhere alike.
-std::string FoldedKey(const fs::path& path) {
-  std::string key = PathToUtf8(path.lexically_normal());
+// file where the file system ignores case, are caught everywhere alike. An
+// entry's key is its RelativePath folded: that is already normal ("/"
+// between components, none empty, "." or ".."), so it needs no trip through
+// a path.
+const std::string& FoldInPlace(std::string& key) {
   std::transform(key.begin(), key.end(), key.begin(),
                  [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; });
   return key;
+}
+
+// The manifest's key, in the same form as an entry's.
+std::string PathKey(const fs::path& path) {
+  const std::u8string text = path.lexically_normal().generic_u8string();
+  std::string key(text.begin(), text.end());
+  FoldInPlace(key);
+  return key;
+}
+
+// before, the entry's name quoted as Quoted gives it, then the rest, in one
+// string: a plan of a damaged pak holds a message per entry.
+std::string Problem(const char* before, const std::string& name, const char* middle, const char* reason) {
+  const std::string utf8 = NameToUtf8(name);
+  std::string message;
+  message.reserve(std::strlen(before) + utf8.size() + 2 + std::strlen(middle) + std::strlen(reason));
+  message += before;
+  message += '\'';
+  message += utf8;
+  message += '\'';
+  message += middle;
+  message += reason;
+  return message;
 }
 
 // Marks in matched every pattern the name matches.
@@ -57,7 +83,8 @@ class TakenPaths {
     const std::size_t hash = std::hash<std::string>{}(key);
     const auto [first, last] = taken_.equal_range(hash);
     for (auto it = first; it != last; ++it) {
-      if (FoldedKey(Utf8Path(*RelativePath(records_[it->second].rawName))) == key) return false;
+      std::string other = *RelativePath(records_[it->second].rawName);
+      if (FoldInPlace(other) == key) return false;
     }
     taken_.emplace(hash, record);
     return true;
@@ -79,15 +106,10 @@ std::string Quoted(const std::string& name) {
 }
 
 std::optional<std::string> RelativePath(const std::string& name, std::string* refusal) {
-  const EntryPlacement placement = PlaceEntry(name);
-  if (!placement.refusal.empty()) {
-    if (refusal != nullptr) *refusal = placement.refusal;
-    return std::nullopt;
-  }
   std::string relative;
-  for (const std::string& component : placement.components) {
-    if (!relative.empty()) relative += '/';
-    relative += component;
+  if (const char* refused = PlaceEntryJoined(name, relative)) {
+    if (refusal != nullptr) *refusal = refused;
+    return std::nullopt;
   }
   return relative;
 }
@@ -99,19 +121,22 @@ ExtractPlan PlanExtract(const Records& records, const std::vector<std::string>& 
   plan.selected.assign(records.size(), false);
   plan.planned.assign(records.size(), false);
   std::optional<std::string> manifestKey;
-  if (manifestPath) manifestKey = FoldedKey(manifestPath->lexically_relative(base));
-  TakenPaths taken(records, manifestKey);
+  if (manifestPath) manifestKey = PathKey(manifestPath->lexically_relative(base));
+  TakenPaths taken(records, std::move(manifestKey));
+  // Without patterns every record is selected: room for all at once. A
+  // pattern may pick few of many, so the list then grows as it needs.
+  if (patterns.empty()) plan.entries.reserve(records.size());
+  std::string relative;
   for (std::size_t i = 0; i < records.size(); ++i) {
     const CompactRecord& record = records[i];
     if (!Selected(patterns, record.rawName, plan.matched)) continue;
     plan.selected[i] = true;
-    std::string refusal;
-    const std::optional<std::string> relative = RelativePath(record.rawName, &refusal);
-    if (!relative) {
-      plan.problems.push_back("refused entry " + Quoted(record.rawName) + ": " + refusal);
-    } else if (!taken.Take(FoldedKey(Utf8Path(*relative)), static_cast<std::uint32_t>(i))) {
-      plan.problems.push_back("entry " + Quoted(record.rawName) +
-                              " not extracted: it lands on the same file as an earlier entry or the manifest");
+    // RelativePath, in a string reused from entry to entry.
+    if (const char* refusal = PlaceEntryJoined(record.rawName, relative)) {
+      plan.problems.push_back(Problem("refused entry ", record.rawName, ": ", refusal));
+    } else if (!taken.Take(FoldInPlace(relative), static_cast<std::uint32_t>(i))) {
+      plan.problems.push_back(Problem("entry ", record.rawName, " not extracted: ",
+                                      "it lands on the same file as an earlier entry or the manifest"));
     } else {
       plan.entries.push_back(static_cast<std::uint32_t>(i));
       plan.planned[i] = true;

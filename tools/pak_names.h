@@ -27,6 +27,10 @@ struct EntryPlacement {
 // "\" and "/" separate components character-wise, so a trail byte 0x5C stays
 // inside its character.
 EntryPlacement PlaceEntry(const std::string& name);
+// The same with the components joined by "/" into relative (replacing what
+// it held): nullptr, or the refusal, relative then empty. Nothing is
+// allocated but relative's room, for planning many entries.
+const char* PlaceEntryJoined(const std::string& name, std::string& relative);
 
 // True when name matches pattern (both code page 932): "*" any run of
 // characters ("\" included), "?" one character, everything else compared as

@@ -49,7 +49,18 @@ void PakFile::ReadHeader() {
 
 PakIndex PakFile::ReadIndex() {
   PakIndex index;
-  index.problems = ReadRecords([&](const PakRecord& record) { index.records.push_back(record); }, &index.packedStream);
+  index.problems = ReadRecords(
+      [&](const PakRecord& record) {
+        // Room for every record the index can hold (no record of any version
+        // is shorter than an empty-named one of version 0), made once:
+        // growing the list copies each record, header and name, again.
+        if (index.records.empty()) {
+          index.records.reserve(
+              std::min<std::uint64_t>(header().entryCount, reader_->indexBytes() / PakVersion0RecordSize(0)));
+        }
+        index.records.push_back(record);
+      },
+      &index.packedStream);
   return index;
 }
 
@@ -102,9 +113,11 @@ std::vector<std::string> PakFile::ReadRecords(const std::function<void(const Pak
                          std::to_string(pakHeader.indexSize));
     }
   }
+  // Next reads a record into the entry around the header, which it leaves
+  // as it is: copied in once, not per record.
   PakRecord record;
+  record.entry.header = pakHeader;
   for (;;) {
-    record.entry.header = pakHeader;
     if (!reader_->Next(record.entry)) break;
     record.rawName = reader_->StoredName(record.entry);
     record.dataStart = PakDataStart(pakHeader, record.entry);
