@@ -401,22 +401,35 @@ int PlanFromManifest(const CreateOptions& options, const Console& console, Plan&
 
 // Byte buffers handed back once written, so later entries reuse their
 // capacity (and pages already touched) instead of allocating afresh.
+// Buffers of packed files, for files of about their size: files are handed
+// out in batches, and a batch of small files each holding a buffer as large
+// as the largest file would hold many of them at once.
 class BufferPool {
  public:
-  std::vector<std::uint8_t> Take() {
+  // An empty buffer, with room for size bytes when one that is not much
+  // larger is free.
+  std::vector<std::uint8_t> Take(std::size_t size) {
     std::lock_guard<std::mutex> lock(mutex_);
-    if (free_.empty()) return {};
-    std::vector<std::uint8_t> buffer = std::move(free_.back());
+    auto best = free_.end();
+    for (auto it = free_.begin(); it != free_.end(); ++it) {
+      const std::size_t room = it->capacity();
+      if (room >= size && room <= 2 * size + kSlack && (best == free_.end() || room < best->capacity())) best = it;
+    }
+    if (best == free_.end()) return {};
+    std::vector<std::uint8_t> buffer = std::move(*best);
+    *best = std::move(free_.back());
     free_.pop_back();
     return buffer;
   }
   void Give(std::vector<std::uint8_t> buffer) {
     buffer.clear();
     std::lock_guard<std::mutex> lock(mutex_);
-    free_.push_back(std::move(buffer));
+    if (free_.size() < kMostKept) free_.push_back(std::move(buffer));
   }
 
  private:
+  static constexpr std::size_t kSlack = 4096;
+  static constexpr std::size_t kMostKept = 8;
   std::mutex mutex_;
   std::vector<std::vector<std::uint8_t>> free_;
 };
@@ -436,7 +449,7 @@ Prepared PrepareInput(const Plan& plan, const Input& input, BufferPool& pool, Re
     const std::uintmax_t size = fs::file_size(file, error);
     if (error) throw FileFailure(FileError("cannot open file", Display(file), error.message()));
     if (size > 0x7FFFFFFFu) throw std::runtime_error("larger than the 2 GiB an entry can hold");
-    std::vector<std::uint8_t> data = pool.Take();
+    std::vector<std::uint8_t> data = pool.Take(size);
     data.resize(size);
     std::ifstream in(file, std::ios::binary);
     if (!in) throw FileFailure(FileError("cannot open file", Display(file)));
@@ -449,7 +462,7 @@ Prepared PrepareInput(const Plan& plan, const Input& input, BufferPool& pool, Re
     // by the writer, while one that may be packed is stored.
     const bool tryPack = settings.packing == Packing::Pack || (settings.packing == Packing::Auto && plan.version != 0);
     if (tryPack) {
-      std::vector<std::uint8_t> packed = pool.Take();
+      std::vector<std::uint8_t> packed = pool.Take(size);
       PakIndexEntry record;
       const auto make = [&](const Compression& compression) {
         record =
@@ -641,16 +654,21 @@ int WritePak(const CreateOptions& options, const Console& console, Plan& plan) {
   Reproducer reproducer;
   {
     std::uint64_t bytes = 0;
+    // What each file weighs when the workers share them out.
+    std::vector<std::uint32_t> sizes;
+    sizes.reserve(plan.inputs.size());
     for (const Input& input : plan.inputs) {
       std::error_code sizeError;
       const std::uintmax_t size = fs::file_size(FileOf(plan.base, input), sizeError);
       if (!sizeError) bytes += size;
+      sizes.push_back(static_cast<std::uint32_t>(std::min<std::uintmax_t>(sizeError ? 0 : size, UINT32_MAX)));
     }
     Progress progress("packing", plan.inputs.size(), bytes, !console.quiet());
     BufferPool pool;
     // An interrupt thrown here stops the workers too.
     RunOrdered<Prepared>(
-        plan.inputs.size(), WorkerCount(plan.inputs.size(), options.jobs), BatchSize(plan.inputs.size(), bytes),
+        plan.inputs.size(), WorkerCount(plan.inputs.size(), options.jobs),
+        [&](std::size_t i) -> std::uint64_t { return sizes[i]; },
         [&](std::size_t i, unsigned) { return PrepareInput(plan, plan.inputs[i], pool, reproducer); },
         [&](std::size_t i, Prepared& prepared) {
           progress.Advance(1, prepared.error.empty() ? prepared.entry.record.size : 0);

@@ -288,18 +288,23 @@ int RunExtract(const ExtractOptions& options, const Console& console) {
     };
 
     const Job job{options, base, manifestWanted};
-    const unsigned workers = WorkerCount(plan.size(), options.jobs);
+    std::uint64_t bytes = 0;
+    for (const std::uint32_t r : plan) bytes += records[r].size;
+    // Entries this small cost what making their files costs, which the system
+    // does one at a time in a directory: more workers only wait on each other
+    // (500,000 entries of 20 bytes: 8.7-9.3 s alone, 10.1 s with two).
+    constexpr std::uint64_t kSmallEntry = 1024;
+    const bool small = bytes < kSmallEntry * plan.size();
+    const unsigned workers = options.jobs == 0 && small ? 1 : WorkerCount(plan.size(), options.jobs);
     std::vector<std::unique_ptr<PakFile>> readers(workers);
     std::vector<fs::path> checkedParents(workers);
     std::vector<std::string> errors;
     std::size_t keptCount = 0;
     std::vector<std::string> kept;  // the first few entry names
     {
-      std::uint64_t bytes = 0;
-      for (const std::uint32_t r : plan) bytes += records[r].size;
       Progress progress("extracting", plan.size(), bytes, !console.quiet());
       RunOrdered<Outcome>(
-          plan.size(), workers, BatchSize(plan.size(), bytes),
+          plan.size(), workers, [&](std::size_t j) -> std::uint64_t { return records[plan[j]].size; },
           [&](std::size_t j, unsigned worker) {
             const CompactRecord& compact = records[plan[j]];
             const fs::path target = base / Utf8Path(*RelativePath(compact.rawName));

@@ -14,13 +14,18 @@ unsigned WorkerCount(std::size_t count, unsigned requested) {
   return static_cast<unsigned>(std::min<std::size_t>(wanted, count));
 }
 
-std::size_t BatchSize(std::size_t count, std::uint64_t bytes) {
-  // About this much data per batch, and never more items than this.
+std::size_t BatchEnd(std::size_t first, std::size_t count, const std::function<std::uint64_t(std::size_t)>& weight) {
   constexpr std::uint64_t kBatchBytes = std::uint64_t{1} << 20;
   constexpr std::size_t kMostItems = 64;
-  if (count == 0) return 1;
-  const std::uint64_t average = std::max<std::uint64_t>(bytes / count, 1);
-  return static_cast<std::size_t>(std::clamp<std::uint64_t>(kBatchBytes / average, 1, kMostItems));
+  std::size_t end = first;
+  std::uint64_t bytes = 0;
+  while (end < count && end - first < kMostItems) {
+    const std::uint64_t item = weight(end);
+    if (end != first && bytes + item > kBatchBytes) break;
+    bytes += item;
+    ++end;
+  }
+  return end;
 }
 
 }  // namespace paktool

@@ -19,20 +19,21 @@ namespace paktool {
 // requested when it is not 0).
 unsigned WorkerCount(std::size_t count, unsigned requested);
 
-// Items a worker takes at once for count items of bytes in all: many small
-// items go in batches, so that handing them over costs less than their work,
-// and large ones one by one, so that the workers stay evenly loaded and few
-// results wait.
-std::size_t BatchSize(std::size_t count, std::uint64_t bytes);
+// The end of the batch of items a worker takes from first on, where item i
+// weighs weight(i) bytes: small items go together, up to 1 MiB or 64 items,
+// so that handing them over costs less than their work; an item that would
+// pass 1 MiB starts a batch of its own, so a batch holds at most 1 MiB or
+// one item.
+std::size_t BatchEnd(std::size_t first, std::size_t count, const std::function<std::uint64_t(std::size_t)>& weight);
 
 // Calls prepare(i, worker) for every i below count on `workers` threads and
-// consume(i, result) on the calling thread in the order of i. A worker takes
-// `batch` consecutive items at a time, and at most two batches per worker
-// wait for consumption, which bounds memory. An exception from prepare or
-// consume stops the work and is rethrown here, after the items before it
-// are consumed.
+// consume(i, result) on the calling thread in the order of i. Workers take
+// batches of consecutive items (BatchEnd), and at most two batches per
+// worker are under way or wait for consumption, which bounds memory. An
+// exception from prepare or consume stops the work and is rethrown here,
+// after the items before it are consumed.
 template <typename Result>
-void RunOrdered(std::size_t count, unsigned workers, std::size_t batch,
+void RunOrdered(std::size_t count, unsigned workers, const std::function<std::uint64_t(std::size_t)>& weight,
                 const std::function<Result(std::size_t, unsigned)>& prepare,
                 const std::function<void(std::size_t, Result&)>& consume) {
   if (workers <= 1) {
@@ -42,7 +43,6 @@ void RunOrdered(std::size_t count, unsigned workers, std::size_t batch,
     }
     return;
   }
-  batch = std::max<std::size_t>(batch, 1);
   struct Batch {
     std::vector<Result> results;  // from its first item on, up to an error
     std::exception_ptr error;
@@ -53,8 +53,9 @@ void RunOrdered(std::size_t count, unsigned workers, std::size_t batch,
   std::map<std::size_t, Batch> ready;    // by first item
   std::size_t next = 0;
   std::size_t consumed = 0;
+  std::size_t open = 0;  // batches taken and not yet consumed
   bool stop = false;
-  const std::size_t window = std::size_t{workers} * 2 * batch;
+  const std::size_t window = std::size_t{workers} * 2;
 
   auto work = [&](unsigned worker) {
     for (;;) {
@@ -62,11 +63,12 @@ void RunOrdered(std::size_t count, unsigned workers, std::size_t batch,
       std::size_t end = 0;
       {
         std::unique_lock<std::mutex> lock(mutex);
-        roomMade.wait(lock, [&] { return stop || next >= count || next < consumed + window; });
+        roomMade.wait(lock, [&] { return stop || next >= count || open < window; });
         if (stop || next >= count) return;
         first = next;
-        end = std::min(count, first + batch);
+        end = BatchEnd(first, count, weight);
         next = end;
+        ++open;
       }
       Batch done;
       done.results.reserve(end - first);
@@ -93,7 +95,7 @@ void RunOrdered(std::size_t count, unsigned workers, std::size_t batch,
   };
   for (unsigned w = 0; w < workers; ++w) threads.emplace_back(work, w);
   try {
-    for (std::size_t first = 0; first < count; first += batch) {
+    for (std::size_t first = 0; first < count; first = consumed) {
       Batch done;
       {
         std::unique_lock<std::mutex> lock(mutex);
@@ -107,6 +109,7 @@ void RunOrdered(std::size_t count, unsigned workers, std::size_t batch,
       {
         std::lock_guard<std::mutex> lock(mutex);
         consumed = first + done.results.size();
+        --open;
       }
       roomMade.notify_all();
     }

@@ -14,15 +14,15 @@ TEST(RunOrderedTest, ConsumesEveryItemOnceInOrder) {
   struct Case {
     std::size_t count;
     unsigned workers;
-    std::size_t batch;
+    std::uint64_t weight;  // of every item
   };
-  for (const Case& c : {Case{0, 2, 4}, Case{1, 2, 4}, Case{100, 1, 1}, Case{100, 2, 1}, Case{100, 3, 7},
-                        Case{100, 4, 64}, Case{5, 2, 64}}) {
-    SCOPED_TRACE(std::to_string(c.count) + " items, " + std::to_string(c.workers) + " workers, batch " +
-                 std::to_string(c.batch));
+  for (const Case& c : {Case{0, 2, 10}, Case{1, 2, 10}, Case{100, 1, 10}, Case{100, 2, 10}, Case{100, 3, 300000},
+                        Case{100, 4, 8u << 20}, Case{5, 2, 0}}) {
+    SCOPED_TRACE(std::to_string(c.count) + " items, " + std::to_string(c.workers) + " workers, weighing " +
+                 std::to_string(c.weight));
     std::vector<std::size_t> consumed;
     paktool::RunOrdered<std::size_t>(
-        c.count, c.workers, c.batch, [](std::size_t i, unsigned) { return i * i; },
+        c.count, c.workers, [&](std::size_t) { return c.weight; }, [](std::size_t i, unsigned) { return i * i; },
         [&](std::size_t i, std::size_t& square) {
           EXPECT_EQ(square, i * i);
           consumed.push_back(i);
@@ -33,11 +33,11 @@ TEST(RunOrderedTest, ConsumesEveryItemOnceInOrder) {
 }
 
 TEST(RunOrderedTest, AnErrorIsRethrownAfterTheItemsBeforeIt) {
-  for (const std::size_t batch : {std::size_t{1}, std::size_t{8}, std::size_t{64}}) {
-    SCOPED_TRACE("batch " + std::to_string(batch));
+  for (const std::uint64_t weight : {std::uint64_t{8} << 20, std::uint64_t{100000}, std::uint64_t{10}}) {
+    SCOPED_TRACE("items of " + std::to_string(weight) + " bytes");
     std::vector<std::size_t> consumed;
     EXPECT_THROW(paktool::RunOrdered<std::size_t>(
-                     200, 2, batch,
+                     200, 2, [&](std::size_t) { return weight; },
                      [](std::size_t i, unsigned) {
                        if (i == 37) throw std::runtime_error("item 37");
                        return i;
@@ -49,12 +49,27 @@ TEST(RunOrderedTest, AnErrorIsRethrownAfterTheItemsBeforeIt) {
   }
 }
 
-TEST(RunOrderedTest, BatchesGrowAsItemsShrink) {
-  EXPECT_EQ(paktool::BatchSize(100000, 2000000), 64u);      // tiny files
-  EXPECT_EQ(paktool::BatchSize(1000, 1000u * 65536), 16u);  // 64 KiB each
-  EXPECT_EQ(paktool::BatchSize(10, 10u * (8u << 20)), 1u);  // 8 MiB each
-  EXPECT_EQ(paktool::BatchSize(0, 0), 1u);
-  EXPECT_EQ(paktool::BatchSize(50, 0), 64u);  // empty files
+TEST(RunOrderedTest, ABatchHoldsAtMostOneMebibyteOrOneItem) {
+  constexpr std::uint64_t kMiB = 1 << 20;
+  struct Case {
+    std::vector<std::uint64_t> weights;
+    std::size_t first;
+    std::size_t end;
+  };
+  const Case cases[] = {
+      {std::vector<std::uint64_t>(100, 20), 0, 64},         // tiny files: 64 at most
+      {std::vector<std::uint64_t>(100, 20), 90, 100},       // the last ones
+      {{kMiB / 4, kMiB / 4, kMiB / 4, kMiB / 4, 1}, 0, 4},  // exactly 1 MiB
+      {{kMiB / 2, kMiB / 2 + 1, 10}, 0, 1},                 // the next would pass it
+      {{8 * kMiB, 10, 10}, 0, 1},                           // a large item alone
+      {{10, 10, 8 * kMiB, 10}, 0, 2},                       // which starts a batch of its own
+      {{10, 10, 8 * kMiB, 10}, 2, 3},
+      {{}, 0, 0},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(paktool::BatchEnd(c.first, c.weights.size(), [&](std::size_t i) { return c.weights[i]; }), c.end)
+        << c.weights.size() << " items from " << c.first;
+  }
 }
 
 }  // namespace
