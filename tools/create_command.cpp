@@ -9,6 +9,8 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <iterator>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <set>
@@ -400,10 +402,10 @@ int PlanFromManifest(const CreateOptions& options, const Console& console, Plan&
 }
 
 // Byte buffers handed back once written, so later entries reuse their
-// capacity (and pages already touched) instead of allocating afresh.
-// Buffers of packed files, for files of about their size: files are handed
-// out in batches, and a batch of small files each holding a buffer as large
-// as the largest file would hold many of them at once.
+// capacity (and pages already touched) instead of allocating afresh; each
+// goes to a file of about its size, since files are handed out in batches,
+// and a batch of small files each holding a buffer as large as the largest
+// file would hold many of them at once.
 class BufferPool {
  public:
   // An empty buffer, with room for size bytes when one that is not much
@@ -416,8 +418,8 @@ class BufferPool {
       if (room >= size && room <= 2 * size + kSlack && (best == free_.end() || room < best->capacity())) best = it;
     }
     if (best == free_.end()) return {};
-    std::vector<std::uint8_t> buffer = std::move(*best);
-    *best = std::move(free_.back());
+    std::iter_swap(best, std::prev(free_.end()));
+    std::vector<std::uint8_t> buffer = std::move(free_.back());
     free_.pop_back();
     return buffer;
   }

@@ -2,7 +2,6 @@
 // on the calling thread strictly in index order, so output is deterministic.
 #pragma once
 
-#include <algorithm>
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
