@@ -32,6 +32,15 @@ class PatchTest : public paktest::PakToolTest {
     return nlohmann::json::parse(listed.out);
   }
 
+  static std::vector<std::string> Warnings(const std::string& err) {
+    std::vector<std::string> warnings;
+    std::istringstream lines(err);
+    for (std::string line; std::getline(lines, line);) {
+      if (line.starts_with("pak: warning: ")) warnings.push_back(line);
+    }
+    return warnings;
+  }
+
   // The pak the game's archive takes name from, as pak locate reports it.
   std::string Winner(const std::string& name) const {
     const paktest::RunResult located = Pak({"locate", name, "-C", PathText("game")});
@@ -120,11 +129,7 @@ TEST_F(PatchTest, CreateWarnsOfEveryEntryTheGameReadsFromElsewhere) {
   const paktest::RunResult run =
       Pak({"create", PathText("game/patch.pak"), "--format", "4", "-C", PathText("work"), "."});
   ASSERT_EQ(run.code, 0) << run.err;
-  std::vector<std::string> warnings;
-  std::istringstream err(run.err);
-  for (std::string line; std::getline(err, line);) {
-    if (line.starts_with("pak: warning: ")) warnings.push_back(line);
-  }
+  const std::vector<std::string> warnings = Warnings(run.err);
   ASSERT_EQ(warnings.size(), 2u) << run.err;
   // cg\ev01.bmp is served by the entry cg\ev01.bmp.old, whose name begins with it.
   EXPECT_NE(warnings[1].find("data.pak comes before patch.pak"), std::string::npos) << warnings[1];
@@ -168,11 +173,7 @@ TEST_F(PatchTest, TheWarningsMatchNamesAsTheGameDoesWithoutRegardToCase) {
   const paktest::RunResult run =
       Pak({"create", PathText("game/patch.pak"), "--format", "4", "-C", PathText("mixed"), "."});
   ASSERT_EQ(run.code, 0) << run.err;
-  std::vector<std::string> warnings;
-  std::istringstream err(run.err);
-  for (std::string line; std::getline(err, line);) {
-    if (line.starts_with("pak: warning: ")) warnings.push_back(line);
-  }
+  const std::vector<std::string> warnings = Warnings(run.err);
   ASSERT_EQ(warnings.size(), 2u) << run.err;
   EXPECT_NE(warnings[0].find("1 of its 5 entries are loose files"), std::string::npos) << warnings[0];
   EXPECT_NE(warnings[0].find("(first: Script\\B.txt)"), std::string::npos) << warnings[0];
