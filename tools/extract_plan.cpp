@@ -3,7 +3,6 @@
 #include "tools/extract_plan.h"
 
 #include <algorithm>
-#include <cstring>
 #include <functional>
 #include <unordered_map>
 
@@ -34,16 +33,11 @@ std::string PathKey(const fs::path& path) {
   return key;
 }
 
-// before, the entry's name quoted as Quoted gives it, then the rest, in one
-// string: a plan of a damaged pak holds a message per entry.
+// before, the entry's name as Quoted gives it, then the rest, in one string:
+// a plan of a damaged pak holds a message per entry.
 std::string Problem(const char* before, const std::string& name, const char* middle, const char* reason) {
-  const std::string utf8 = NameToUtf8(name);
-  std::string message;
-  message.reserve(std::strlen(before) + utf8.size() + 2 + std::strlen(middle) + std::strlen(reason));
-  message += before;
-  message += '\'';
-  message += utf8;
-  message += '\'';
+  std::string message = before;
+  message += Quoted(name);
   message += middle;
   message += reason;
   return message;

@@ -5,7 +5,6 @@
 
 #include <nlohmann/json.hpp>
 #include <set>
-#include <sstream>
 
 #include "archive/pak_format.h"
 #include "tools/pak_names.h"
@@ -103,14 +102,6 @@ void ManifestWriter::Add(const ManifestEntry& entry) {
 
 void ManifestWriter::Finish() { out_ << (first_ ? "]\n}\n" : "\n  ]\n}\n"); }
 
-std::string ManifestToText(const Manifest& manifest) {
-  std::ostringstream text;
-  ManifestWriter writer(text, manifest);
-  for (const ManifestEntry& entry : manifest.entries) writer.Add(entry);
-  writer.Finish();
-  return text.str();
-}
-
 namespace {
 
 ManifestEntry EntryFromJson(const nlohmann::json& item, int format, std::size_t number) {
@@ -179,11 +170,6 @@ Manifest ManifestFromStream(std::istream& in) {
   } catch (const nlohmann::json::exception& error) {
     throw ManifestError(std::string("not a pak manifest: ") + error.what());
   }
-}
-
-Manifest ManifestFromText(const std::string& text) {
-  std::istringstream in(text);
-  return ManifestFromStream(in);
 }
 
 }  // namespace paktool

@@ -42,10 +42,8 @@ struct Manifest {
   std::vector<ManifestEntry> entries;
 };
 
-std::string ManifestToText(const Manifest& manifest);
-
-// Writes a manifest entry by entry as ManifestToText lays it out (one compact
-// line per entry), so that its writer keeps none of them in memory.
+// Writes a manifest entry by entry (one compact line per entry), so that its
+// writer keeps none of them in memory.
 class ManifestWriter {
  public:
   // Writes the fields of head before its entries; head.entries are not used.
@@ -60,7 +58,6 @@ class ManifestWriter {
 };
 
 // Throws ManifestError naming what is wrong.
-Manifest ManifestFromText(const std::string& text);
 Manifest ManifestFromStream(std::istream& in);
 
 }  // namespace paktool
